@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace wk {
+
+// Text files other than the database (settings, conversion tables, the log) are kept in
+// the locale's character set, the way users' other tools on the desktop expect them.
+class TextCodec {
+public:
+    // A charset name as ICU knows it ("UTF-8", "Shift_JIS", "EUC-JP", ...).
+    // An unknown name falls back to UTF-8.
+    explicit TextCodec(const QByteArray& charset);
+
+    // The codec of the user's locale (LC_ALL / LC_CTYPE / LANG). A plain ASCII locale
+    // counts as UTF-8, since ASCII cannot hold the Japanese texts the program keeps.
+    static const TextCodec& Locale();
+    static const TextCodec& Utf8();
+
+    QString decode(QByteArrayView bytes) const;
+    QByteArray encode(QStringView text) const;
+    const QByteArray& charset() const { return charset_; }
+    bool isUtf8() const { return utf8_; }
+
+private:
+    QByteArray charset_;
+    bool utf8_ = true;
+};
+
+// Byte-order marks, as found at the start of a file.
+enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
+ByteOrderMark DetectByteOrderMark(QByteArrayView bytes);
+qsizetype ByteOrderMarkSize(ByteOrderMark bom);
+
+// Decodes a whole file: a byte-order mark selects its encoding, else `fallback` is used.
+QString DecodeFileText(QByteArrayView bytes, const TextCodec& fallback);
+
+} // namespace wk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/TextCodec.h"
+
+#include <QList>
+#include <QString>
+
+namespace wk {
+
+// One row of a conversion table: every occurrence of `before` becomes `after`.
+struct ConversionPair {
+    QString before;
+    QString after;
+    friend bool operator==(const ConversionPair&, const ConversionPair&) = default;
+};
+using ConversionTable = QList<ConversionPair>;
+
+// A line of a conversion file: "before","after" with inner quotes doubled. On reading,
+// fields are split as a comma list; further fields are ignored, and a missing after-text
+// (a line of one field, or an empty line) counts as empty.
+QString FormatConversionLine(const ConversionPair& pair);
+ConversionPair ParseConversionLine(QStringView line);
+
+// Reads a conversion file; a byte-order mark selects its encoding, else the locale's
+// character set. Throws wk::Error when the file is missing or cannot be read.
+ConversionTable ReadConversionFile(const QString& path);
+// Replaces the file with one CR LF line per pair, in the locale's character set;
+// an empty table is written as one line of two empty fields.
+void WriteConversionFile(const QString& path, const ConversionTable& table,
+                         const TextCodec& codec = TextCodec::Locale());
+
+// Applies the table bottom row first: each row replaces, left to right and without
+// overlap, the exact occurrences of its before-text in what the rows below it made.
+QString ApplyConversionPairs(QString text, const ConversionTable& table);
+// Reads the file at every use, so a saved table takes effect at once.
+QString ApplyConversionTable(const QString& text, const QString& conversionFile);
+
+} // namespace wk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/TextCodec.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace wk {
+
+// The settings file: an INI file that users also edit by hand. Every call goes to the
+// file itself, so a value written anywhere is seen by the next read anywhere.
+//
+// Section and key names match without regard to letter case, blanks around names, '='
+// and values are ignored, the first of two equal sections (and keys) wins, and lines
+// that are not sections or keys are kept untouched. A write changes only its own line
+// (or adds the key at the end of its section, or a new section at the end of the file)
+// and keeps every other byte. The file is in the locale's character set unless it
+// starts with a UTF-8 byte-order mark, which is kept.
+class ProfileFile {
+public:
+    explicit ProfileFile(QString path, const TextCodec& codec = TextCodec::Locale());
+
+    const QString& path() const { return path_; }
+
+    // The value as readString returns it, or nothing when the file, section or key is missing.
+    std::optional<QString> find(QStringView section, QStringView key) const;
+    // One pair of enclosing quotation marks is removed; at most 2047 characters are returned.
+    QString readString(QStringView section, QStringView key, const QString& defaultValue) const;
+    // Decimal, or hexadecimal after "0x"; anything else, or a value beyond 32 bits, gives the default.
+    int readInteger(QStringView section, QStringView key, int defaultValue) const;
+    // Read as an integer: non-zero is true.
+    bool readBool(QStringView section, QStringView key, bool defaultValue) const;
+
+    // Throw wk::Error "<path> に書き込めません" when the file cannot be written, and
+    // refuse names and values that would break the line structure (line breaks, NUL,
+    // '=' in a key, ']' in a section name).
+    void writeString(QStringView section, QStringView key, QStringView value) const;
+    void writeInteger(QStringView section, QStringView key, int value) const;
+    void writeBool(QStringView section, QStringView key, bool value) const;
+
+    static constexpr qsizetype kMaxValueLength = 2047;
+
+private:
+    QString path_;
+    const TextCodec* codec_;
+};
+
+// The integer reading of the settings file, on its own: decimal, or hexadecimal after
+// "0x", an optional sign, 32 bits; std::nullopt for anything else.
+std::optional<int> ParseProfileInteger(QStringView text);
+
+} // namespace wk

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/TextCodec.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace wk {
+
+// Event texts of the activity log; each starts with the full-width colon that separates
+// it from the date-time.
+inline const QString kLogStart = QStringLiteral("：起動");
+inline const QString kLogEnd = QStringLiteral("：終了");
+inline const QString kLogReset = QStringLiteral("：リセット");
+QString LogRepairText(int repairCount);  // "：修復(n)"
+
+// One line without its line end: the moment in the short date format, then, unless it
+// is exactly midnight, a blank and the long time format, then the event text.
+QString LogLine(const QDateTime& moment, QStringView eventText);
+
+// Appends the line for the present moment to the log at `logPath` (created when missing,
+// readable by its owner only), with CR LF, in `codec`. Throws wk::Error when the log
+// can be neither opened nor created, or the line cannot be written.
+void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& codec = TextCodec::Locale());
+
+} // namespace wk

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <QStringView>
+
+namespace wk {
+
+// A comma list as users type it: items are separated by commas and by runs of blanks
+// and control characters; such characters at the start are skipped; a trailing comma
+// adds one empty item; an item opened by a double quotation mark runs to its closing
+// mark (a doubled mark inside stands for one) and may hold commas and blanks.
+QStringList SplitCommaList(QStringView text);
+
+// Lines ended by CR LF, a lone CR or a lone LF; a break at the very end adds no empty line.
+QStringList SplitLines(QStringView text);
+
+} // namespace wk

@@ -1,0 +1,44 @@
+#include "core/TextCodec.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+TEST(TextCodec, LegacyJapaneseCharsetsRoundTrip)
+{
+    const QString text = u"日本語の定型文、ｶﾅ ABC ①"_s;
+    for (const char* charset : {"Shift_JIS", "EUC-JP", "UTF-8"}) {
+        const TextCodec codec{QByteArray(charset)};
+        EXPECT_EQ(codec.decode(codec.encode(text)), text) << charset;
+    }
+    EXPECT_EQ(TextCodec("Shift_JIS").encode(u"日本"), QByteArray("\x93\xfa\x96\x7b"));
+}
+
+TEST(TextCodec, UnknownCharsetFallsBackToUtf8)
+{
+    const TextCodec codec("no-such-charset");
+    EXPECT_TRUE(codec.isUtf8());
+    EXPECT_EQ(codec.encode(u"語"), QByteArray("\xe8\xaa\x9e"));
+}
+
+TEST(TextCodec, ByteOrderMarkSelectsTheEncoding)
+{
+    const TextCodec sjis("Shift_JIS");
+    struct Case { QByteArray bytes; QString text; };
+    const Case cases[] = {
+        {QByteArray("\xEF\xBB\xBF\xE8\xAA\x9E"), u"語"_s},
+        {QByteArray("\xFF\xFE\x9E\x8A,\x00", 6), u"語,"_s},
+        {QByteArray("\xFE\xFF\x8A\x9E\x00,", 6), u"語,"_s},
+        {QByteArray("\x8C\xEA"), u"語"_s},  // no mark: the fallback charset
+        {QByteArray(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeFileText(c.bytes, sjis), c.text) << c.bytes.toHex().toStdString();
+}
+
+} // namespace
+} // namespace wk
