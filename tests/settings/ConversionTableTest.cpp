@@ -31,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyPairs, testing::Values(
     ApplyCase{"exact letter case", {{u"abc"_s, u"x"_s}}, u"ABC abc"_s, u"ABC x"_s},
     ApplyCase{"exact width", {{u"ABC"_s, u"x"_s}}, u"ＡＢＣ"_s, u"ＡＢＣ"_s},
     ApplyCase{"no overlap", {{u"aa"_s, u"b"_s}}, u"aaa"_s, u"ba"_s},
+    ApplyCase{"no overlap, rare letter inside", {{u"aba"_s, u"x"_s}}, u"ababa"_s, u"xba"_s},
+    ApplyCase{"match found by a later letter", {{u"aab"_s, u"x"_s}}, u"aaab aab"_s, u"ax x"_s},
+    ApplyCase{"before-text longer than the text", {{u"abcd"_s, u"x"_s}}, u"abc"_s, u"abc"_s},
     ApplyCase{"empty before-text does nothing", {{QString(), u"x"_s}}, u"abc"_s, u"abc"_s},
     ApplyCase{"empty table", {}, u"abc"_s, u"abc"_s},
     ApplyCase{"Japanese", {{u"株式会社"_s, u"(株)"_s}}, u"株式会社ワク"_s, u"(株)ワク"_s}

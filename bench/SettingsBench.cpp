@@ -1,0 +1,57 @@
+// The settings file is read key by key at the moment of use, and the conversion table
+// runs over every captured clipboard text: both must stay cheap on large inputs.
+#include "settings/ConversionTable.h"
+#include "settings/ProfileFile.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// 500 lines in 10 sections; the key asked for stands in the last section.
+void ReadOneKeyOf500Lines(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Wakuran.ini"_s);
+    QByteArray content;
+    for (int section = 0; section < 10; ++section) {
+        content += "[Section" + QByteArray::number(section) + "]\r\n";
+        for (int key = 0; key < 49; ++key)
+            content += "Key" + QByteArray::number(key) + "=値の例 " + QByteArray::number(key * section) + "\r\n";
+    }
+    WriteFile(path, content);
+    const wk::ProfileFile profile(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(profile.readInteger(u"section9", u"key48", 0));
+}
+BENCHMARK(ReadOneKeyOf500Lines)->Unit(benchmark::kMicrosecond);
+
+// 100 pairs over 1 MB of mixed text, read from the file as at every capture.
+void ApplyTableOf100PairsTo1MB(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Wakuran.cnv"_s);
+    wk::ConversionTable table;
+    for (int i = 0; i < 100; ++i)
+        table.append({u"語句"_s + QString::number(i), u"変換後"_s + QString::number(i)});
+    wk::WriteConversionFile(path, table);
+
+    const QString line = u"株式会社ワクラン 語句7 と 語句42 の例文です。 The quick brown fox jumps. "_s;
+    QString text;
+    while (text.size() < 1024 * 1024 / 2)  // 1 MB of UTF-16
+        text += line;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wk::ApplyConversionTable(text, path));
+}
+BENCHMARK(ApplyTableOf100PairsTo1MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
