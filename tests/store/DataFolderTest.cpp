@@ -26,7 +26,10 @@ TEST(DataFolder, SpecialFoldersFollowXdgWithoutTrailingSlash)
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path(QStringLiteral("data/"))));
     EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), dir.path(QStringLiteral("data")));
-    qputenv("XDG_DATA_HOME", oldData);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
     EXPECT_FALSE(GetSpecialFolder(CSIDL_PERSONAL).endsWith(u'/'));
     EXPECT_TRUE(GetSpecialFolder(CSIDL_PERSONAL).startsWith(u'/'));
     EXPECT_EQ(GetSpecialFolder(999), QString());
