@@ -1,0 +1,345 @@
+#include "store/Data.h"
+
+#include "core/Clock.h"
+#include "core/Error.h"
+#include "store/datetext/DateText.h"
+#include "store/datetext/RegionalSettings.h"
+#include "store/TextSplit.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+// Codes stand in statements as integer literals; only a whole number may get there.
+QString CodeLiteral(const QString& code)
+{
+    bool ok = false;
+    const int value = code.trimmed().toInt(&ok);
+    if (!ok)
+        throw Error(u"コード '" + code + u"' は整数ではありません");
+    return QString::number(value);
+}
+
+QString BoolLiteral(bool value)
+{
+    return value ? u"True"_s : u"False"_s;
+}
+
+DbQuery& Statement(TDataModule1& dm, const QString& openMode, const QString& sql,
+                   const std::map<QString, QVariant>& params = {})
+{
+    dm.PrepareWorkQuery(openMode);
+    DbQuery& q = dm.ADOQuery1;
+    q.Close();
+    q.SQL.clear();
+    q.ClearParameters();
+    q.SQL.append(sql);
+    for (const auto& [name, value] : params)
+        q.SetParam(name, value);
+    return q;
+}
+
+void Execute(TDataModule1& dm, const QString& sql, const std::map<QString, QVariant>& params = {})
+{
+    Statement(dm, u"RW"_s, sql, params).ExecSQL();
+}
+
+DbQuery& OpenFirst(TDataModule1& dm, const QString& openMode, const QString& sql,
+                   const std::map<QString, QVariant>& params = {})
+{
+    DbQuery& q = Statement(dm, openMode, sql, params);
+    q.Open();
+    q.First();
+    return q;
+}
+
+// The first column of the first row plus one, or `none` without a row.
+QString NextCode(DbQuery& q, int none)
+{
+    if (q.Eof())
+        return QString::number(none);
+    return QString::number(static_cast<qint64>(q.Fields(0).AsInteger()) + 1);
+}
+
+QString RenderedText(const DbQuery& q)
+{
+    const QString text = q.FieldByName(u"StrTxt"_s).AsString();
+    return q.FieldByName(u"TimeFlg"_s).AsBoolean() ? RenderDateText(ParseDateText(text)) : text;
+}
+
+QString FirstLine(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n')
+            return text.first(i);
+    }
+    return text;
+}
+
+template <typename ItemOf>
+void LoadPhrases(TDataModule1& dm, const ListQuery& query, ListTarget& list, std::vector<int>& autoNos, ItemOf itemOf)
+{
+    DbQuery& q = Statement(dm, u"R"_s, query.sql, query.params);
+    q.Open();
+    autoNos.assign(static_cast<size_t>(q.RecordCount()), 0);
+    q.First();
+    list.clear();
+    for (size_t i = 0; !q.Eof(); ++i, q.Next()) {
+        list.add(itemOf(q));
+        autoNos[i] = q.FieldByName(u"AutoNo"_s).AsInteger();
+    }
+    if (list.count() > 0)
+        list.select(0);
+}
+
+void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
+    list.clear();
+    for (; !q.Eof(); q.Next())
+        list.add(q.Fields(0).AsString());
+}
+
+const QString kPhraseJoin =
+    u"FROM (T_Str INNER JOIN Tm_Cate1 ON T_Str.Cate1CD = Tm_Cate1.Cate1CD) "
+    u"INNER JOIN Tm_Cate2 ON (T_Str.Cate1CD = Tm_Cate2.Cate1CD) AND (T_Str.Cate2CD = Tm_Cate2.Cate2CD) "_s;
+
+} // namespace
+
+// ---- Dictionaries and categories ----
+
+void InsertDic(TDataModule1& dm, const TDicRec& rec)
+{
+    // DELFlg is left to its default: a new dictionary is always visible.
+    Execute(dm, u"INSERT INTO Tm_Cate1 (Cate1CD, Cate1Name, Yomi) VALUES (" + CodeLiteral(rec.DicCD) + u", :Para, :Para2)",
+            {{u"Para"_s, rec.DicName}, {u"Para2"_s, rec.Yomi}});
+}
+
+void UpdateDic(TDataModule1& dm, const TDicRec& rec)
+{
+    Execute(dm, u"UPDATE Tm_Cate1 SET Cate1Name = :Para, Yomi = :Para2, DELFlg = " + BoolLiteral(rec.DicDel)
+                    + u" WHERE Cate1CD = " + CodeLiteral(rec.DicCD),
+            {{u"Para"_s, rec.DicName}, {u"Para2"_s, rec.Yomi}});
+}
+
+void InsertCate(TDataModule1& dm, const TCateRec& rec)
+{
+    Execute(dm, u"INSERT INTO Tm_Cate2 (Cate1CD, Cate2CD, Cate2Name, Yomi, DELFlg) VALUES (" + CodeLiteral(rec.DicCD)
+                    + u", " + CodeLiteral(rec.CateCD) + u", :Para, :Para2, " + BoolLiteral(rec.CateDel) + u')',
+            {{u"Para"_s, rec.CateName}, {u"Para2"_s, rec.Yomi}});
+}
+
+void UpdateCate(TDataModule1& dm, const TCateRec& rec)
+{
+    Execute(dm, u"UPDATE Tm_Cate2 SET Cate2Name = :Para, Yomi = :Para2, DELFlg = " + BoolLiteral(rec.CateDel)
+                    + u" WHERE (Cate1CD = " + CodeLiteral(rec.DicCD) + u") AND (Cate2CD = " + CodeLiteral(rec.CateCD) + u')',
+            {{u"Para"_s, rec.CateName}, {u"Para2"_s, rec.Yomi}});
+}
+
+QString NextDicCD(TDataModule1& dm)
+{
+    // Codes up to 10 are kept for the program's own dictionaries.
+    return NextCode(OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 ORDER BY Cate1CD DESC;"_s), 11);
+}
+
+QString NextCateCD(TDataModule1& dm, const QString& dicCD)
+{
+    return NextCode(OpenFirst(dm, u"RW"_s, u"SELECT Cate2CD FROM Tm_Cate2 WHERE Cate1CD = " + CodeLiteral(dicCD)
+                                               + u" ORDER BY Cate2CD DESC;"),
+                    1);
+}
+
+QString FindDicCD(TDataModule1& dm, const QString& dicName)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 WHERE Cate1Name = :Para"_s, {{u"Para"_s, dicName}});
+    if (q.Eof())
+        throw Error(u"辞書 \"" + dicName + u"\" が見つかりません");
+    return QString::number(q.Fields(0).AsInteger());
+}
+
+QString FindCateCD(TDataModule1& dm, const QString& dicCD, const QString& cateName)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s,
+                           u"SELECT Cate2CD FROM Tm_Cate2 WHERE (Cate1CD = " + CodeLiteral(dicCD) + u") AND (Cate2Name = :Para)",
+                           {{u"Para"_s, cateName}});
+    if (q.Eof())
+        throw Error(u"カテゴリ \"" + cateName + u"\" が見つかりません");
+    return QString::number(q.Fields(0).AsInteger());
+}
+
+bool CateNameIsNew(TDataModule1& dm, const QString& dicCD, const QString& cateName)
+{
+    return OpenFirst(dm, u"R"_s,
+                     u"SELECT Cate1CD, Cate2Name FROM Tm_Cate2 WHERE (Cate1CD = " + CodeLiteral(dicCD)
+                         + u") AND (Cate2Name = :Para)",
+                     {{u"Para"_s, cateName}})
+        .Eof();
+}
+
+ListQuery DicListQuery()
+{
+    return {u"SELECT Cate1Name FROM Tm_Cate1 WHERE DELFlg = 0 ORDER BY Yomi, Cate1CD;"_s, {}};
+}
+
+ListQuery CateListQuery(const QString& dicName)
+{
+    // The clipboard's categories are named and read by their date: newest day first.
+    const QString yomiOrder = dicName == kClipboardDicName ? u"DESC"_s : u"ASC"_s;
+    return {u"SELECT Tm_Cate2.Cate2Name, Tm_Cate1.Cate1Name FROM Tm_Cate2 INNER JOIN Tm_Cate1 ON Tm_Cate2.Cate1CD = Tm_Cate1.Cate1CD "
+            u"WHERE (Tm_Cate1.Cate1Name = :Para) AND (Tm_Cate2.DELFlg = 0) ORDER BY Tm_Cate2.Yomi "
+                + yomiOrder + u", Tm_Cate2.Cate2CD ASC;",
+            {{u"Para"_s, dicName}}};
+}
+
+void LoadDicList(TDataModule1& dm, const ListQuery& query, ListTarget& CB_DicList)
+{
+    LoadNames(dm, query, CB_DicList);
+}
+
+void LoadCateList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_CateList)
+{
+    LoadNames(dm, query, LB_CateList);
+}
+
+// ---- Phrases ----
+
+void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
+{
+    const QDateTime updDate = Now();
+    auto insert = [&](const QString& text, qint64 seqNo) {
+        Execute(dm, u"INSERT INTO T_Str (Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DELFlg, UpdDate) VALUES ("
+                        + CodeLiteral(rec.DicCD) + u", " + CodeLiteral(rec.CateCD) + u", " + QString::number(seqNo)
+                        + u", :Para, :Yomi, " + BoolLiteral(rec.TimeFlg) + u", " + BoolLiteral(rec.DelFlg) + u", :Para2)",
+                {{u"Para"_s, text}, {u"Yomi"_s, rec.Yomi}, {u"Para2"_s, updDate}});
+    };
+    if (!split.OneLine || rec.TimeFlg) {
+        insert(rec.StrTxt, rec.SeqNo);
+        return;
+    }
+    const QStringList items = split.CommaWord ? SplitCommaList(rec.StrTxt) : SplitLines(rec.StrTxt);
+    // An empty item still uses up its number, so the numbering keeps the gap.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i].isEmpty())
+            insert(items[i], rec.SeqNo + i);
+    }
+}
+
+void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec)
+{
+    Execute(dm, u"UPDATE T_Str SET Cate1CD = " + CodeLiteral(rec.DicCD) + u", Cate2CD = " + CodeLiteral(rec.CateCD)
+                    + u", SeqNo = " + QString::number(rec.SeqNo) + u", StrTxt = :Para, Yomi = :Yomi, TimeFlg = "
+                    + BoolLiteral(rec.TimeFlg) + u", DELFlg = " + BoolLiteral(rec.DelFlg)
+                    + u", UpdDate = :Para2 WHERE AutoNo = " + QString::number(rec.AutoNo),
+            {{u"Para"_s, rec.StrTxt}, {u"Yomi"_s, rec.Yomi}, {u"Para2"_s, Now()}});
+}
+
+QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD)
+{
+    return NextCode(OpenFirst(dm, u"R"_s, u"SELECT SeqNo FROM T_Str WHERE (Cate1CD = " + CodeLiteral(dicCD)
+                                              + u") AND (Cate2CD = " + CodeLiteral(cateCD) + u") ORDER BY SeqNo DESC;"),
+                    1);
+}
+
+void IncFovCount(TDataModule1& dm, const QString& autoNo)
+{
+    Execute(dm, u"UPDATE T_Str SET FovCount = [FovCount]+1 WHERE (AutoNo = " + CodeLiteral(autoNo) + u");");
+}
+
+void ClearFovCount(TDataModule1& dm)
+{
+    Execute(dm, u"UPDATE T_Str SET FovCount = 0 WHERE (FovCount > 0);"_s);
+}
+
+QString LoadClipbdMemo(TDataModule1& dm)
+{
+    return OpenFirst(dm, u"RW"_s, u"SELECT ClipbdMemo FROM Tw_Clipbd WHERE ID = 1"_s).Fields(0).AsString();
+}
+
+void SaveClipbdMemo(TDataModule1& dm, const QString& text)
+{
+    Execute(dm, u"UPDATE Tw_Clipbd SET ClipbdMemo = :Para WHERE ID = 1"_s, {{u"Para"_s, text}});
+}
+
+void HideOldClipCates(TDataModule1& dm, int deldate)
+{
+    DbQuery& q = OpenFirst(dm, u"RW"_s,
+                           u"SELECT Cate2Name, DELFlg FROM Tm_Cate2 WHERE (Cate1CD = 1) AND (DelFlg = False);"_s);
+    const QDateTime limit = Now().addSecs(-static_cast<qint64>(deldate) * 24 * 3600);
+    const RegionalSettings& regional = CurrentRegionalSettings();
+    for (; !q.Eof(); q.Next()) {
+        const std::optional<QDate> day = ParseShortDate(q.FieldByName(u"Cate2Name"_s).AsString(), regional);
+        if (day && QDateTime(*day, QTime(0, 0)) < limit)
+            q.SetFieldValue(u"DELFlg"_s, true);
+    }
+    q.Close();
+}
+
+void PurgeHidden(TDataModule1& dm)
+{
+    // Phrases first, then categories, then dictionaries: each statement finds its rows
+    // through the owners the next one removes. Dictionary 1 itself always stays.
+    Execute(dm, u"DELETE FROM T_Str WHERE EXISTS (SELECT 1 FROM Tm_Cate1 INNER JOIN Tm_Cate2 ON Tm_Cate2.Cate1CD = Tm_Cate1.Cate1CD "
+                u"WHERE Tm_Cate1.Cate1CD = T_Str.Cate1CD AND Tm_Cate2.Cate2CD = T_Str.Cate2CD "
+                u"AND (T_Str.DelFlg = True OR Tm_Cate1.DELFlg = True OR Tm_Cate2.DELFlg = True));"_s);
+    Execute(dm, u"DELETE FROM Tm_Cate2 WHERE EXISTS (SELECT 1 FROM Tm_Cate1 WHERE Tm_Cate1.Cate1CD = Tm_Cate2.Cate1CD "
+                u"AND (Tm_Cate1.DELFlg = True OR Tm_Cate2.DELFlg = True));"_s);
+    Execute(dm, u"DELETE FROM Tm_Cate1 WHERE (DELFlg = True) AND (Cate1CD <> 1)"_s);
+}
+
+// ---- Phrase lists ----
+
+ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sortNo)
+{
+    static const QString kOrders[] = {
+        u"ORDER BY Left([StrTxt],200) COLLATE WKTEXT ASC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY Left([StrTxt],200) COLLATE WKTEXT DESC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.Yomi ASC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.Yomi DESC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.SeqNo ASC;"_s,
+        u"ORDER BY T_Str.SeqNo DESC;"_s,
+        u"ORDER BY T_Str.UpdDate ASC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.UpdDate DESC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.AutoNo DESC;"_s,
+    };
+    const QString order = sortNo >= 1 && sortNo <= 10 ? kOrders[sortNo - 1] : QString();
+    return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
+                + u"WHERE (Tm_Cate1.Cate1Name = :Para) AND (Tm_Cate2.Cate2Name = :Para2) AND (T_Str.DELFlg = 0) " + order,
+            {{u"Para"_s, dicName}, {u"Para2"_s, cateName}}};
+}
+
+ListQuery PopularQuery(int rowCount)
+{
+    // The n most sent phrases, and every phrase tied with the n-th on both keys.
+    return {u"SELECT AutoNo, StrTxt, Yomi, TimeFlg FROM (SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg, "
+            u"T_Str.FovCount, T_Str.UpdDate, RANK() OVER (ORDER BY T_Str.FovCount DESC, T_Str.UpdDate DESC) AS Place "
+                + kPhraseJoin + u"WHERE (T_Str.FovCount > 0)) WHERE Place <= " + QString::number(rowCount)
+                + u" ORDER BY FovCount DESC, UpdDate DESC;",
+            {}};
+}
+
+void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo)
+{
+    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](const DbQuery& q) { return FirstLine(RenderedText(q)); });
+}
+
+void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,
+                     std::vector<int>& StrListAutoNo)
+{
+    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](const DbQuery& q) {
+        const QString yomi = q.FieldByName(u"Yomi"_s).AsString();
+        return yomi.isEmpty() ? RenderedText(q) : yomi;
+    });
+}
+
+void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
+    for (int i = 0; !q.Eof() && i < LB_StrList.count(); ++i, q.Next()) {
+        if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
+            LB_StrList.setItem(i, RenderedText(q));
+    }
+}
+
+} // namespace wk

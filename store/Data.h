@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/DataModule.h"
+#include "store/Records.h"
+
+#include <QString>
+#include <vector>
+
+namespace wk {
+
+// A list of the main window as the store fills it; the store builds and is tested
+// without widgets.
+class ListTarget {
+public:
+    virtual ~ListTarget() = default;
+    virtual void clear() = 0;
+    virtual void add(const QString& item) = 0;
+    virtual void setItem(int index, const QString& item) = 0;
+    virtual int count() const = 0;
+    virtual void select(int index) = 0;
+};
+
+inline const QString kClipboardDicName = QStringLiteral("クリップボード");
+
+// How a new phrase is split (settings 1Line and CommaWord, as they stand at the call).
+struct SplitMode {
+    bool OneLine = false;
+    bool CommaWord = false;
+};
+
+// Dictionaries and categories
+void InsertDic(TDataModule1& dm, const TDicRec& rec);
+void UpdateDic(TDataModule1& dm, const TDicRec& rec);
+void InsertCate(TDataModule1& dm, const TCateRec& rec);
+void UpdateCate(TDataModule1& dm, const TCateRec& rec);
+QString NextDicCD(TDataModule1& dm);
+QString NextCateCD(TDataModule1& dm, const QString& dicCD);
+// Throw wk::Error when no dictionary (category) bears the name.
+QString FindDicCD(TDataModule1& dm, const QString& dicName);
+QString FindCateCD(TDataModule1& dm, const QString& dicCD, const QString& cateName);
+bool CateNameIsNew(TDataModule1& dm, const QString& dicCD, const QString& cateName);
+ListQuery DicListQuery();
+ListQuery CateListQuery(const QString& dicName);
+void LoadDicList(TDataModule1& dm, const ListQuery& query, ListTarget& CB_DicList);
+void LoadCateList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_CateList);
+
+// Phrases
+void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split);
+void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec);
+QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD);
+void IncFovCount(TDataModule1& dm, const QString& autoNo);
+void ClearFovCount(TDataModule1& dm);
+QString LoadClipbdMemo(TDataModule1& dm);
+void SaveClipbdMemo(TDataModule1& dm, const QString& text);
+// Hides the clipboard days that lie `deldate` days or more before now; categories whose
+// names are no dates in the short date format are passed over.
+void HideOldClipCates(TDataModule1& dm, int deldate);
+void PurgeHidden(TDataModule1& dm);
+
+// Phrase lists. `sortNo` 1 to 10; any other value leaves the engine's order.
+ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sortNo);
+ListQuery PopularQuery(int rowCount);
+void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo);
+void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,
+                     std::vector<int>& StrListAutoNo);
+void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList);
+
+} // namespace wk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+
+namespace wk {
+
+// Rows as they travel between the windows, the dialogs and the store. Codes are decimal
+// texts, as the lists and dialogs keep them.
+struct TDicRec {
+    QString DicCD;
+    QString DicName;
+    QString Yomi;
+    bool DicDel = false;
+};
+
+struct TCateRec {
+    QString DicCD;
+    QString CateCD;
+    QString CateName;
+    QString Yomi;
+    bool CateDel = false;
+};
+
+struct TStrTxtRec {
+    int AutoNo = 0;
+    QString DicCD;
+    QString CateCD;
+    int SeqNo = 0;
+    QString StrTxt;
+    QString Yomi;
+    bool TimeFlg = false;
+    bool DelFlg = false;
+};
+
+// A SELECT and the values of its named parameters, built before it runs.
+struct ListQuery {
+    QString sql;
+    std::map<QString, QVariant> params;
+};
+
+} // namespace wk

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <vector>
+
+struct sqlite3;
+
+namespace wk {
+
+// What an engine failure looks like to the rest of the program: the engine's own text.
+class Error;
+
+// The two parts of a connection string the engine needs. The path may hold ';' and '='.
+struct ConnectionParts {
+    QString dataSource;
+    QString password;
+};
+// Throws wk::Error when the text names no data source.
+ConnectionParts ParseConnectionString(const QString& connectionString);
+
+enum class ConnectMode { Read, ReadWrite };
+
+// One connection to the phrase database. It opens by itself at the first statement and
+// stays open until Close; the password is checked every time it opens.
+class DbConnection {
+public:
+    DbConnection() = default;
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    QString ConnectionString;
+    ConnectMode Mode = ConnectMode::ReadWrite;
+    bool LoginPrompt = false;  // there is never a prompt; kept so callers can say so
+
+    bool Connected() const { return db_ != nullptr; }
+    void Open();
+    void Close();
+    sqlite3* handle();  // opens when needed
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A field of the current row, read as the program needs it.
+class DbField {
+public:
+    explicit DbField(QVariant value) : value_(std::move(value)) {}
+    const QVariant& Value() const { return value_; }
+    QString AsString() const;
+    bool AsBoolean() const;
+    int AsInteger() const;  // throws wk::Error when the text is not a whole number
+
+private:
+    QVariant value_;
+};
+
+// One statement with named parameters (":Para") on a connection. A SELECT is read whole
+// when opened, so the cursor can count its rows and the connection is free at once.
+class DbQuery {
+public:
+    DbConnection* Connection = nullptr;
+    QStringList SQL;
+
+    void ClearParameters() { params_.clear(); }
+    void SetParam(const QString& name, const QVariant& value) { params_[name] = value; }
+
+    void Open();
+    void Close();
+    void ExecSQL();
+    bool Active() const { return active_; }
+
+    void First();
+    void Next();
+    bool Eof() const;
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+
+    DbField Fields(int index) const;
+    DbField FieldByName(const QString& name) const;
+
+    // Changes a field of the current row; the change is written when the cursor moves
+    // on or the query closes. Only for statements on a single table.
+    void Edit();
+    void SetFieldValue(const QString& name, const QVariant& value);
+
+private:
+    QString statementText() const;
+    void post();
+    int columnIndex(const QString& name) const;
+
+    std::map<QString, QVariant> params_;
+    bool active_ = false;
+    QStringList columns_;
+    QStringList columnTables_;
+    QStringList columnOrigins_;
+    std::vector<std::vector<QVariant>> rows_;
+    std::vector<qint64> rowIds_;  // when the statement allows editing
+    size_t current_ = 0;
+    bool editing_ = false;
+    std::map<int, QVariant> pending_;
+};
+
+// The text a date-time column holds: sortable, to the second.
+QString DbDateTimeText(const QDateTime& moment);
+
+} // namespace wk

@@ -1,0 +1,52 @@
+-- The phrase database. The program never creates tables: the build makes the template
+-- WKDB.dat from this file, and every user's database is a copy of it.
+-- Text columns compare without regard to letter case (collation WKTEXT, which every
+-- connection of the program registers). Booleans are 0 and 1; dates are
+-- 'yyyy-MM-dd HH:mm:ss' local time.
+
+CREATE TABLE Tm_Cate1 (
+    Cate1CD   INTEGER NOT NULL PRIMARY KEY CHECK (Cate1CD BETWEEN -2147483648 AND 2147483647),
+    Cate1Name TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Yomi      TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    DELFlg    INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE Tm_Cate2 (
+    Cate1CD   INTEGER NOT NULL CHECK (Cate1CD BETWEEN -2147483648 AND 2147483647),
+    Cate2CD   INTEGER NOT NULL CHECK (Cate2CD BETWEEN -2147483648 AND 2147483647),
+    Cate2Name TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Yomi      TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    DELFlg    INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (Cate1CD, Cate2CD)
+);
+
+-- AUTOINCREMENT: numbers rise with insert order and are never given twice.
+CREATE TABLE T_Str (
+    AutoNo   INTEGER PRIMARY KEY AUTOINCREMENT CHECK (AutoNo <= 2147483647),
+    Cate1CD  INTEGER NOT NULL,
+    Cate2CD  INTEGER NOT NULL,
+    SeqNo    INTEGER NOT NULL DEFAULT 0,
+    StrTxt   TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Yomi     TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    TimeFlg  INTEGER NOT NULL DEFAULT 0,
+    DELFlg   INTEGER NOT NULL DEFAULT 0,
+    UpdDate  TEXT,
+    FovCount INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX T_Str_ByCategory ON T_Str (Cate1CD, Cate2CD, SeqNo);
+CREATE INDEX T_Str_ByUse ON T_Str (FovCount DESC, UpdDate DESC);
+
+CREATE TABLE Tw_Clipbd (
+    ID         INTEGER NOT NULL PRIMARY KEY,
+    ClipbdMemo TEXT
+);
+
+-- A salted, slow hash of the database password; every connection checks against it.
+CREATE TABLE Wk_Password (
+    Salt       BLOB    NOT NULL,
+    Iterations INTEGER NOT NULL,
+    Verifier   BLOB    NOT NULL
+);
+
+INSERT INTO Tm_Cate1 (Cate1CD, Cate1Name, Yomi, DELFlg) VALUES (1, 'クリップボード', '', 0);
+INSERT INTO Tw_Clipbd (ID, ClipbdMemo) VALUES (1, '');
