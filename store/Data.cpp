@@ -292,8 +292,8 @@ void PurgeHidden(TDataModule1& dm)
 ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sortNo)
 {
     static const QString kOrders[] = {
-        u"ORDER BY Left([StrTxt],200) COLLATE WKTEXT ASC, T_Str.AutoNo ASC;"_s,
-        u"ORDER BY Left([StrTxt],200) COLLATE WKTEXT DESC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY Left16([StrTxt],200) COLLATE WKTEXT ASC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY Left16([StrTxt],200) COLLATE WKTEXT DESC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY T_Str.Yomi ASC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY T_Str.Yomi DESC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY T_Str.SeqNo ASC;"_s,

@@ -70,16 +70,23 @@ void BindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
         ThrowEngineError(db);
 }
 
+QString ParamName(QString name)
+{
+    if (name.startsWith(u':'))
+        name.remove(0, 1);
+    return name;
+}
+
 void BindNamed(sqlite3* db, sqlite3_stmt* stmt, const std::map<QString, QVariant>& params)
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i));
+        const QString name = ParamName(QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i)));
         auto found = std::find_if(params.begin(), params.end(), [&](const auto& p) {
             return p.first.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (found == params.end())
-            throw Error(u"パラメータ " + name + u" に値がありません");
+            throw Error(u"パラメータ :" + name + u" に値がありません");
         BindValue(db, stmt, i, found->second);
     }
 }
@@ -214,6 +221,11 @@ int DbField::AsInteger() const
     if (!ok || value < INT_MIN || value > INT_MAX)
         throw Error(u"'" + AsString() + u"' は整数として読めません");
     return static_cast<int>(value);
+}
+
+void DbQuery::SetParam(const QString& name, const QVariant& value)
+{
+    params_[ParamName(name)] = value;
 }
 
 QString DbQuery::statementText() const

@@ -68,7 +68,8 @@ public:
     QStringList SQL;
 
     void ClearParameters() { params_.clear(); }
-    void SetParam(const QString& name, const QVariant& value) { params_[name] = value; }
+    // The name with or without its ':'.
+    void SetParam(const QString& name, const QVariant& value);
 
     void Open();
     void Close();

@@ -14,7 +14,7 @@ struct PasswordVerifier {
     QByteArray hash;
 };
 
-PasswordVerifier MakePasswordVerifier(const QString& password, int iterations = 200000);
+PasswordVerifier MakePasswordVerifier(const QString& password, int iterations = 20000);
 bool PasswordMatches(const PasswordVerifier& verifier, const QString& password);
 
 // Throws wk::Error "not a valid password" when the password differs from the one the

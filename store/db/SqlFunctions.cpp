@@ -31,7 +31,7 @@ void LeftUnits(sqlite3_context* context, int, sqlite3_value** args)
 bool RegisterSqlFunctions(sqlite3* db)
 {
     return sqlite3_create_collation16(db, u"WKTEXT", SQLITE_UTF16_ALIGNED, nullptr, &CompareIgnoringCase) == SQLITE_OK
-        && sqlite3_create_function_v2(db, "Left", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, &LeftUnits,
+        && sqlite3_create_function_v2(db, "Left16", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, &LeftUnits,
                                       nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 

@@ -5,7 +5,7 @@ struct sqlite3;
 namespace wk {
 
 // What every connection needs beyond plain SQLite: the text collation WKTEXT (letter case
-// ignored, as names are looked up and ordered) and Left(text, n), the first n UTF-16
+// ignored, as names are looked up and ordered) and Left16(text, n), the first n UTF-16
 // units of a text. False when the engine refused them.
 bool RegisterSqlFunctions(sqlite3* db);
 

@@ -1,0 +1,135 @@
+#include "core/Clock.h"
+#include "core/Error.h"
+#include "store/datetext/RegionalSettings.h"
+#include "tests/store/StoreFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+using test::RecordingList;
+
+class PhraseListTest : public test::StoreTest {
+protected:
+    PhraseListTest()
+    {
+        InsertDic(dm, {u"11"_s, u"辞書"_s, QString(), false});
+        InsertCate(dm, {u"11"_s, u"1"_s, u"分類"_s, QString(), false});
+    }
+
+    int add(const QString& text, int seqNo, const QString& yomi = QString(), const QDateTime& upd = {},
+            bool timeFlg = false, bool hidden = false)
+    {
+        ScopedClock clock(upd.isValid() ? upd : QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        InsertStrTxt(dm, {0, u"11"_s, u"1"_s, seqNo, text, yomi, timeFlg, hidden}, {});
+        return column(u"SELECT max(AutoNo) FROM T_Str"_s).value(0).toInt();
+    }
+
+    std::vector<int> load(const ListQuery& query)
+    {
+        LoadStrList(dm, query, list, autoNos);
+        EXPECT_EQ(autoNos.size(), static_cast<size_t>(list.count()));
+        return autoNos;
+    }
+
+    ScopedRegionalSettings japanese{RegionalSettings::Japanese()};
+    RecordingList list;
+    std::vector<int> autoNos;
+};
+
+TEST_F(PhraseListTest, TenSortOrdersWithTiesByEntry)
+{
+    const QString long200 = QString(200, u'x');
+    const QDateTime day1(QDate(2024, 1, 1), QTime(10, 0)), day2(QDate(2024, 1, 2), QTime(10, 0));
+    const int a = add(u"b"_s, 3, u"か"_s, day2);
+    const int b = add(long200 + u"2"_s, 1, u"あ"_s, day1);
+    const int c = add(u"A"_s, 2, u"か"_s, day2);
+    const int d = add(long200 + u"1"_s, 4, u"さ"_s, day1);
+    add(u"hidden"_s, 0, QString(), day1, false, true);
+
+    struct Case { int sortNo; std::vector<int> order; };
+    const Case cases[] = {
+        {1, {c, a, b, d}},   // letter case ignored; equal first 200 characters tie by entry
+        {2, {b, d, a, c}},
+        {3, {b, a, c, d}},   // equal readings by entry, also descending
+        {4, {d, a, c, b}},
+        {5, {b, c, a, d}},
+        {6, {d, a, c, b}},
+        {7, {b, d, a, c}},
+        {8, {a, c, b, d}},
+        {9, {a, b, c, d}},
+        {10, {d, c, b, a}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(load(StrListQuery(u"辞書"_s, u"分類"_s, k.sortNo)), k.order) << "sort " << k.sortNo;
+    EXPECT_EQ(load(StrListQuery(u"辞書"_s, u"分類"_s, 0)).size(), 4u);
+    EXPECT_TRUE(load(StrListQuery(QString(), u"分類"_s, 5)).empty()) << "nothing chosen lists nothing";
+    EXPECT_EQ(list.selected, -1);
+}
+
+TEST_F(PhraseListTest, ItemsShowFirstLineOrReadingAndSelectTheFirst)
+{
+    add(u"line1\r\nline2\nline3"_s, 1);
+    add(u"text\rmore"_s, 2, u"よみ"_s);
+    add(QString(), 3);
+    const ListQuery query = StrListQuery(u"辞書"_s, u"分類"_s, 5);
+    load(query);
+    EXPECT_EQ(list.items, QStringList({u"line1"_s, u"text"_s, QString()}));
+    EXPECT_EQ(list.selected, 0);
+    LoadStrListYomi(dm, query, list, autoNos);
+    EXPECT_EQ(list.items, QStringList({u"line1\r\nline2\nline3"_s, u"よみ"_s, QString()}));
+}
+
+TEST_F(PhraseListTest, DatePhrasesRenderAndRefresh)
+{
+    add(u"plain"_s, 1, u"よみ"_s);
+    add(u"日,+,1,yyyy/mm/dd"_s, 2, u"あした"_s, {}, true);
+    const ListQuery query = StrListQuery(u"辞書"_s, u"分類"_s, 5);
+    {
+        ScopedClock clock(QDateTime(QDate(2024, 2, 28), QTime(23, 59)));
+        load(query);
+        EXPECT_EQ(list.items, QStringList({u"plain"_s, u"2024/02/29"_s}));
+        LoadStrListYomi(dm, query, list, autoNos);
+        EXPECT_EQ(list.items, QStringList({u"よみ"_s, u"あした"_s}));
+    }
+    ScopedClock clock(QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    RefreshDateStrs(dm, query, list);
+    EXPECT_EQ(list.items, QStringList({u"よみ"_s, u"2024/03/01"_s})) << "the reading gives way to the date";
+
+    add(u"日,+,+5,yyyy"_s, 3, QString(), {}, true);  // two signs meet: the offset cannot be read
+    EXPECT_THROW(load(query), Error);
+    EXPECT_EQ(list.items.size(), 2) << "the list stops at the phrase that failed";
+}
+
+TEST_F(PhraseListTest, PopularListKeepsTiesAndHiddenPhrases)
+{
+    const QDateTime early(QDate(2024, 1, 1), QTime(9, 0)), late(QDate(2024, 1, 2), QTime(9, 0));
+    const int once = add(u"once"_s, 1, QString(), early);
+    const int tiedA = add(u"tiedA"_s, 2, QString(), early);
+    const int tiedB = add(u"tiedB"_s, 3, QString(), early);
+    const int top = add(u"top, hidden"_s, 4, QString(), late, false, true);
+    add(u"never sent"_s, 5);
+    EXPECT_TRUE(load(PopularQuery(100)).empty());
+
+    auto send = [&](int autoNo, int times) {
+        for (int i = 0; i < times; ++i)
+            IncFovCount(dm, QString::number(autoNo));
+    };
+    send(top, 5);
+    send(tiedA, 2);
+    send(tiedB, 2);
+    send(once, 1);
+    std::vector<int> two = load(PopularQuery(2));
+    ASSERT_EQ(two.size(), 3u) << "rows tied with the last one come too";
+    EXPECT_EQ(two[0], top);
+    EXPECT_EQ(std::set<int>(two.begin() + 1, two.end()), std::set<int>({tiedA, tiedB}));
+    EXPECT_EQ(load(PopularQuery(100)).size(), 4u);
+
+    const int fresher = add(u"fresher"_s, 6, QString(), late);
+    send(fresher, 2);
+    EXPECT_EQ(load(PopularQuery(2)), std::vector<int>({top, fresher})) << "equal counts: the later update first";
+}
+
+} // namespace
+} // namespace wk

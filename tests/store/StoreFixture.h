@@ -1,0 +1,68 @@
+#pragma once
+
+#include "settings/ActiveSettings.h"
+#include "store/Data.h"
+#include "tests/support/TestFiles.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace wk::test {
+
+// The list widgets as the store fills them.
+struct RecordingList : ListTarget {
+    QStringList items;
+    int selected = -1;
+    void clear() override { items.clear(); selected = -1; }
+    void add(const QString& item) override { items.append(item); }
+    void setItem(int index, const QString& item) override { items[index] = item; }
+    int count() const override { return static_cast<int>(items.size()); }
+    void select(int index) override { selected = index; }
+};
+
+// A fresh copy of the shipped database template and a data module on it.
+class StoreTest : public testing::Test {
+protected:
+    StoreTest()
+    {
+        QFile::remove(dbPath);
+        if (!QFile::copy(QStringLiteral(WK_DB_TEMPLATE), dbPath))
+            ADD_FAILURE() << "cannot copy the database template";
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Runs a statement of the test's own on a connection of its own.
+    void sql(const QString& statement, const std::map<QString, QVariant>& params = {})
+    {
+        DbConnection connection;
+        connection.ConnectionString = connectionString;
+        DbQuery query;
+        query.Connection = &connection;
+        query.SQL.append(statement);
+        for (const auto& [name, value] : params)
+            query.SetParam(name, value);
+        query.ExecSQL();
+    }
+
+    // The first column of every row of a statement of the test's own, as text.
+    QStringList column(const QString& statement)
+    {
+        DbConnection connection;
+        connection.ConnectionString = connectionString;
+        DbQuery query;
+        query.Connection = &connection;
+        query.SQL.append(statement);
+        query.Open();
+        QStringList values;
+        for (query.First(); !query.Eof(); query.Next())
+            values.append(query.Fields(0).AsString());
+        return values;
+    }
+
+    TempFolder dir;
+    QString dbPath = dir.path(QStringLiteral("Wakuran.wkd"));
+    QString connectionString = BuildConnectionString(dbPath, kDefaultDbPassword);
+    TDataModule1 dm{[this] { return connectionString; }};
+};
+
+} // namespace wk::test

@@ -1,0 +1,119 @@
+#include "core/Error.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+using test::StoreTest;
+
+TEST(ConnectionString, PathsAndPasswordsMayHoldSeparators)
+{
+    struct Case { QString path; QString password; };
+    const Case cases[] = {
+        {u"/home/a/Wakuran.wkd"_s, u"rb7-tanmoki"_s},
+        {u"/home/a;b=c/Data Source=x.wkd"_s, u"p;w=d"_s},
+        {u"/tmp/日本語/辞書.wkd"_s, QString()},
+    };
+    for (const Case& c : cases) {
+        const ConnectionParts parts = ParseConnectionString(BuildConnectionString(c.path, c.password));
+        EXPECT_EQ(parts.dataSource, c.path);
+        EXPECT_EQ(parts.password, c.password);
+    }
+    EXPECT_THROW(ParseConnectionString(u"Provider=x"_s), Error);
+}
+
+// Every way the database can be unusable ends in a clear error, never a crash or a new file.
+class UnusableDatabase : public StoreTest {
+protected:
+    QString openError()
+    {
+        try {
+            NextDicCD(dm);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(UnusableDatabase, WrongPassword)
+{
+    connectionString = BuildConnectionString(dbPath, u"guess"_s);
+    EXPECT_EQ(openError(), u"not a valid password ("_s + dbPath + u')');
+}
+
+TEST_F(UnusableDatabase, MissingTruncatedOrForeignFiles)
+{
+    QFile::remove(dbPath);
+    EXPECT_TRUE(openError().contains(dbPath));
+    EXPECT_FALSE(QFile::exists(dbPath)) << "a missing database is never created";
+
+    const QByteArray whole = test::ReadBytes(QStringLiteral(WK_DB_TEMPLATE));
+    const QByteArray damaged[] = {whole.first(100), QByteArray(8192, '\x5a'), QByteArray()};
+    for (const QByteArray& bytes : damaged) {
+        test::WriteBytes(dbPath, bytes);
+        EXPECT_FALSE(openError().isEmpty()) << bytes.size();
+    }
+}
+
+TEST_F(UnusableDatabase, ReadOnlyModeRefusesWrites)
+{
+    dm.PrepareWorkQuery(u"R"_s);
+    dm.ADOQuery1.SQL = {u"UPDATE Tw_Clipbd SET ClipbdMemo = 'x'"_s};
+    EXPECT_THROW(dm.ADOQuery1.ExecSQL(), Error);
+    EXPECT_EQ(LoadClipbdMemo(dm), QString());
+}
+
+TEST_F(UnusableDatabase, FileLockedByAnotherProcessReportsBusy)
+{
+    QProcess holder;
+    holder.start(u"sqlite3"_s, {dbPath});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\nDELETE FROM Tw_Clipbd WHERE ID = 0;\n.print locked\n");
+    while (!holder.readAllStandardOutput().contains("locked"))
+        ASSERT_TRUE(holder.waitForReadyRead(5000));
+
+    try {
+        SaveClipbdMemo(dm, u"x"_s);
+        ADD_FAILURE() << "a locked file was written";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(u"locked"_s)) << e.message().toStdString();
+    }
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.waitForFinished();
+    SaveClipbdMemo(dm, u"x"_s);
+    EXPECT_EQ(LoadClipbdMemo(dm), u"x"_s);
+}
+
+TEST_F(StoreTest, EditIsPostedWhenTheCursorMoves)
+{
+    sql(u"INSERT INTO Tm_Cate2 VALUES (1, 1, 'a', 'a', 0), (1, 2, 'b', 'b', 0), (2, 1, 'a', 'a', 0)"_s);
+    dm.PrepareWorkQuery(u"RW"_s);
+    DbQuery& q = dm.ADOQuery1;
+    q.SQL = {u"SELECT Cate2Name, DELFlg FROM Tm_Cate2 WHERE Cate1CD = 1 ORDER BY Cate2CD"_s};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    q.First();
+    q.SetFieldValue(u"delflg"_s, true);
+    q.Next();
+    EXPECT_EQ(column(u"SELECT Cate1CD || '/' || Cate2CD FROM Tm_Cate2 WHERE DELFlg = 1"_s), QStringList{u"1/1"_s});
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsString(), QString()) << "past the end every field reads empty";
+    EXPECT_THROW(q.Fields(0).AsInteger(), Error);
+}
+
+TEST_F(StoreTest, TextLooksUpIgnoreCaseAndLeftCountsUtf16Units)
+{
+    sql(u"INSERT INTO Tm_Cate1 (Cate1CD, Cate1Name, Yomi) VALUES (11, 'Ärger Abc', '')"_s);
+    EXPECT_EQ(FindDicCD(dm, u"ärger aBC"_s), u"11"_s);
+    EXPECT_EQ(column(u"SELECT Left16('😀ab', 2) || '|' || Left16('ab', 9) || '|' || Left16('ab', -1)"_s),
+              QStringList{u"😀|ab|"_s});
+}
+
+} // namespace
+} // namespace wk
