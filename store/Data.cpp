@@ -300,8 +300,9 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
         u"ORDER BY T_Str.SeqNo DESC;"_s,
         u"ORDER BY T_Str.UpdDate ASC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY T_Str.UpdDate DESC, T_Str.AutoNo ASC;"_s,
-        u"ORDER BY T_Str.AutoNo ASC;"_s,
-        u"ORDER BY T_Str.AutoNo DESC;"_s,
+        // "+" keeps the engine from walking the whole table in key order to save a sort.
+        u"ORDER BY +T_Str.AutoNo ASC;"_s,
+        u"ORDER BY +T_Str.AutoNo DESC;"_s,
     };
     const QString order = sortNo >= 1 && sortNo <= 10 ? kOrders[sortNo - 1] : QString();
     return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
@@ -311,11 +312,17 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
 
 ListQuery PopularQuery(int rowCount)
 {
-    // The n most sent phrases, and every phrase tied with the n-th on both keys.
-    return {u"SELECT AutoNo, StrTxt, Yomi, TimeFlg FROM (SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg, "
-            u"T_Str.FovCount, T_Str.UpdDate, RANK() OVER (ORDER BY T_Str.FovCount DESC, T_Str.UpdDate DESC) AS Place "
-                + kPhraseJoin + u"WHERE (T_Str.FovCount > 0)) WHERE Place <= " + QString::number(rowCount)
-                + u" ORDER BY FovCount DESC, UpdDate DESC;",
+    // The n most sent phrases, and every phrase tied with the n-th on both keys: all rows
+    // at or above the n-th row's place, or all of them when there are fewer than n.
+    const QString n = QString::number(rowCount);
+    const QString ranked =
+        u"FROM (T_Str AS S INNER JOIN Tm_Cate1 AS D ON S.Cate1CD = D.Cate1CD) "
+        u"INNER JOIN Tm_Cate2 AS C ON (S.Cate1CD = C.Cate1CD) AND (S.Cate2CD = C.Cate2CD) WHERE (S.FovCount > 0) "_s;
+    return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin + u"WHERE (FovCount > 0) AND ("
+                + u"(SELECT count(*) FROM (SELECT 1 " + ranked + u"LIMIT " + n + u")) < " + n
+                + u" OR (T_Str.FovCount, T_Str.UpdDate) >= (SELECT S.FovCount, S.UpdDate " + ranked
+                + u"ORDER BY S.FovCount DESC, S.UpdDate DESC LIMIT 1 OFFSET " + QString::number(std::max(rowCount, 1) - 1)
+                + u")) ORDER BY FovCount DESC, UpdDate DESC;",
             {}};
 }
 

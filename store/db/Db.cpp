@@ -173,6 +173,9 @@ void DbConnection::Open()
         fail();
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // With the write-ahead log this still never corrupts the file; it only spares a disk
+    // flush on each of the many one-statement commits.
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (!RegisterSqlFunctions(db))
         fail();
     try {

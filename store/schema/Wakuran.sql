@@ -50,3 +50,14 @@ CREATE TABLE Wk_Password (
 
 INSERT INTO Tm_Cate1 (Cate1CD, Cate1Name, Yomi, DELFlg) VALUES (1, 'クリップボード', '', 0);
 INSERT INTO Tw_Clipbd (ID, ClipbdMemo) VALUES (1, '');
+
+-- Typical proportions for the query planner: few dictionaries and categories, many
+-- phrases. Without them it starts a category's list from all the phrases.
+ANALYZE;
+DELETE FROM sqlite_stat1;
+INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES
+    ('Tm_Cate1', NULL, '20'),
+    ('Tm_Cate2', 'sqlite_autoindex_Tm_Cate2_1', '200 10 1'),
+    ('T_Str', 'T_Str_ByCategory', '100000 5000 500 2'),
+    ('T_Str', 'T_Str_ByUse', '100000 10000 2'),
+    ('Tw_Clipbd', NULL, '1');

@@ -89,6 +89,18 @@ TEST_F(UnusableDatabase, FileLockedByAnotherProcessReportsBusy)
     EXPECT_EQ(LoadClipbdMemo(dm), u"x"_s);
 }
 
+TEST_F(StoreTest, EveryPrepareTakesTheCurrentConnectionString)
+{
+    const QString other = dir.path(u"moved.wkd"_s);
+    ASSERT_TRUE(QFile::copy(dbPath, other));
+    SaveClipbdMemo(dm, u"first"_s);
+    connectionString = BuildConnectionString(other, kDefaultDbPassword);
+    EXPECT_EQ(LoadClipbdMemo(dm), QString());
+    SaveClipbdMemo(dm, u"second"_s);
+    connectionString = BuildConnectionString(dbPath, kDefaultDbPassword);
+    EXPECT_EQ(LoadClipbdMemo(dm), u"first"_s);
+}
+
 TEST_F(StoreTest, EditIsPostedWhenTheCursorMoves)
 {
     sql(u"INSERT INTO Tm_Cate2 VALUES (1, 1, 'a', 'a', 0), (1, 2, 'b', 'b', 0), (2, 1, 'a', 'a', 0)"_s);

@@ -1,0 +1,163 @@
+#include "tests/x11/X11Support.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace wk::test {
+namespace {
+
+// The typing pace of the sending window.
+constexpr auto kPace = 10ms;
+
+struct Target {
+    const char* name;
+    bool xterm;
+};
+
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+
+class TypingInto : public testing::TestWithParam<Target> {
+protected:
+    std::unique_ptr<Client> Start(const QString& title)
+    {
+        return GetParam().xterm ? StartXterm(desktop, dir, u"WkTypingTarget"_s, title)
+                                : StartPeer(desktop, dir, u"WkTypingTarget"_s, title);
+    }
+    // What the client saves for a typed text: raw xterm keeps CR, a text edit makes it a line break.
+    QByteArray Expected(QString text) const
+    {
+        if (!GetParam().xterm)
+            text.replace(u'\r', u'\n');
+        return text.toUtf8();
+    }
+
+    X11Desktop desktop;
+    TempFolder dir;
+};
+
+TEST_P(TypingInto, DeliversEveryCharacterOnceInOrderAndRestoresTheKeymap)
+{
+    auto client = Start(u"typing"_s);
+    ASSERT_NE(client->window, 0u);
+    const auto keymap = KeymapSnapshot();
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+
+    const QString text = u"Hello, World! ~`|\\{}<>\"' 日本語の定型文\tです😀\rÄé€ ｶﾅ ﾃｽﾄ 終わり"_s;
+    QList<TypedChar> chars = Chars(text, kPace);
+    chars.insert(5, TypedChar{0xd800, kPace});  // a lone surrogate
+    chars.insert(9, TypedChar{0x01, kPace});    // a control without a key
+    const TypingResult result = desktop.Type(focus, chars, true);
+
+    EXPECT_EQ(result, (TypingResult{int(text.toUcs4().size()), 2, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(text); }, 3s))
+        << client->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+}
+
+TEST_P(TypingInto, ManyDistinctCharactersWithoutPause)
+{
+    auto client = Start(u"fast"_s);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    // More distinct characters than spare keycodes, repeated, so keycodes get reused.
+    QString text;
+    for (int round = 0; round < 3; ++round)
+        for (char16_t ch = u'あ'; ch < u'あ' + 40; ++ch)
+            text += QChar(ch);
+    const TypingResult result = desktop.Type(focus, Chars(text, 0ms), false);
+    EXPECT_EQ(result.sent, text.size());
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(text); }, 5s))
+        << client->Output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, TypingInto,
+                         testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Keys : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        Run(u"xdotool"_s, {u"keyup"_s, u"Escape"_s, u"ctrl"_s});
+    }
+
+    X11Desktop desktop;
+    TempFolder dir;
+};
+
+TEST_F(Keys, EscapeStopsTypingAfterTheCharacterInHandAndTheKeymapIsRestored)
+{
+    auto client = StartPeer(desktop, dir, u"WkEscape"_s, u"escape"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    const auto keymap = KeymapSnapshot();
+    EXPECT_FALSE(desktop.IsEscapeDown());
+    Run(u"xdotool"_s, {u"keydown"_s, u"Escape"_s});
+    EXPECT_TRUE(desktop.IsEscapeDown());
+
+    const TypingResult result = desktop.Type(focus, Chars(u"日本語abc"_s, kPace), true);
+    Run(u"xdotool"_s, {u"keyup"_s, u"Escape"_s});
+    EXPECT_FALSE(desktop.IsEscapeDown());
+
+    EXPECT_EQ(result, (TypingResult{1, 0, TypingResult::Stop::Escape}));
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == "日"; }, 2s)) << client->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+}
+
+TEST_F(Keys, HeldControlSendsNothingAndGivesUpWithinASecondOrSo)
+{
+    auto client = StartPeer(desktop, dir, u"WkCtrl"_s, u"ctrl"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    Run(u"xdotool"_s, {u"keydown"_s, u"ctrl"_s});
+    QElapsedTimer timer;
+    timer.start();
+    const TypingResult result = desktop.Type(focus, Chars(u"ab"_s, kPace), true);
+    const qint64 took = timer.elapsed();
+    EXPECT_FALSE(desktop.PressKey(SpecialKey::Return));
+    Run(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s});
+
+    EXPECT_EQ(result, (TypingResult{0, 0, TypingResult::Stop::ModifiersHeld}));
+    EXPECT_LT(took, 1500);
+    WaitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(client->Output(), QByteArray());
+}
+
+TEST_F(Keys, ReturnTabAndPasteReachTheFocusedWindow)
+{
+    auto client = StartPeer(desktop, dir, u"WkKeys"_s, u"keys"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    desktop.SetClipboardText(u"貼り付け😀"_s);
+    EXPECT_TRUE(desktop.PressKey(SpecialKey::Tab));
+    EXPECT_TRUE(desktop.PressKey(SpecialKey::Paste));  // the peer asks our event loop for the text
+    WaitUntil([&] { return client->Output().endsWith("😀"); }, 2s);
+    EXPECT_TRUE(desktop.PressKey(SpecialKey::Return));
+    EXPECT_EQ(desktop.Type(focus, Chars(u"x"_s, kPace), false).sent, 1);
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == "\t貼り付け😀\nx"; }, 2s))
+        << client->Output().toStdString();
+}
+
+TEST_F(Keys, AVanishedTargetGetsNothing)
+{
+    auto client = StartXterm(desktop, dir, u"WkGone"_s, u"gone"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    const auto keymap = KeymapSnapshot();
+    client->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return desktop.FindTopLevelWindow(u"WkGone"_s, QString()) == 0; }));
+
+    EXPECT_FALSE(desktop.BringToFront(client->window, 500ms));
+    EXPECT_EQ(desktop.Type(focus, Chars(u"日本"_s, kPace), true), (TypingResult{0, 0, TypingResult::Stop::FocusLost}));
+    EXPECT_EQ(desktop.Type(0, Chars(u"a"_s, kPace), true), (TypingResult{0, 0, TypingResult::Stop::FocusLost}));
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+}
+
+} // namespace
+} // namespace wk::test

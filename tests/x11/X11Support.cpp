@@ -1,0 +1,151 @@
+#include "tests/x11/X11Support.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace wk::test {
+
+namespace {
+
+// Every x11 test program gets a real QApplication on the test display.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "platform_x11_tests";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+std::vector<unsigned long> KeymapSnapshot()
+{
+    std::vector<unsigned long> keymap;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return keymap;
+    int min = 0;
+    int max = 0;
+    int per = 0;
+    XDisplayKeycodes(d, &min, &max);
+    KeySym* syms = XGetKeyboardMapping(d, KeyCode(min), max - min + 1, &per);
+    keymap.assign(syms, syms + (max - min + 1) * per);
+    XFree(syms);
+    XCloseDisplay(d);
+    return keymap;
+}
+
+Client::~Client()
+{
+    Kill();
+}
+
+void Client::Kill()
+{
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(2000);
+    }
+}
+
+QByteArray Client::Output() const
+{
+    QFile file(outFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, const QString& className,
+                                   const QString& title)
+{
+    auto client = std::make_unique<Client>();
+    client->outFile = dir.path(className + u".out"_s);
+    const QString shell = u"stty raw -echo; exec cat > '"_s + client->outFile + u"'"_s;
+    client->process().start(u"xterm"_s, {u"-u8"_s, u"-class"_s, className, u"-T"_s, title, u"-e"_s, u"sh"_s,
+                                         u"-c"_s, shell});
+    // The file appears once the shell has set the terminal up.
+    WaitUntil([&] {
+        client->window = desktop.FindTopLevelWindow(className, title);
+        return client->window && QFile::exists(client->outFile);
+    });
+    return client;
+}
+
+std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
+                                  const QString& title, const QStringList& extra)
+{
+    auto client = std::make_unique<Client>();
+    client->outFile = dir.path(className + u".out"_s);
+    QStringList arguments{u"--out"_s, client->outFile, u"--class"_s, className, u"--title"_s, title};
+    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s, arguments + extra);
+    WaitUntil([&] {
+        client->window = desktop.FindTopLevelWindow(className, title);
+        return client->window != 0;
+    });
+    if (!extra.contains(u"--hidden"_s))
+        WaitUntil([&] { return desktop.IsWindowVisible(client->window); });
+    return client;
+}
+
+WindowId Focus(Desktop& desktop, WindowId window)
+{
+    if (!desktop.BringToFront(window, std::chrono::milliseconds(1000)))
+        return 0;
+    return desktop.FocusedWindow();
+}
+
+QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    // Our own event loop may have to answer the program (a clipboard request, say).
+    WaitUntil([&] { return process.state() == QProcess::NotRunning; });
+    return process.readAllStandardOutput();
+}
+
+QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause)
+{
+    QList<TypedChar> chars;
+    for (char32_t ch : text.toUcs4())
+        chars.append({ch, pause});
+    return chars;
+}
+
+} // namespace wk::test
