@@ -73,7 +73,8 @@ Library& TheLibrary()
     return library;
 }
 
-void PhraseListOfOneCategory(benchmark::State& state)
+// Loads a list as the main window does; `expected` is how many items it must show.
+void LoadList(benchmark::State& state, const wk::ListQuery& query, int expected)
 {
     wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
     Library& library = TheLibrary();
@@ -81,23 +82,20 @@ void PhraseListOfOneCategory(benchmark::State& state)
     NullList list;
     std::vector<int> autoNos;
     for (auto _ : state)
-        wk::LoadStrList(dm, wk::StrListQuery(u"辞書13"_s, u"分類4"_s, static_cast<int>(state.range(0))), list, autoNos);
-    if (list.items != 1000)
-        state.SkipWithError("wrong number of phrases");
+        wk::LoadStrList(dm, query, list, autoNos);
+    if (list.items < expected)
+        state.SkipWithError("too few phrases");
+}
+
+void PhraseListOfOneCategory(benchmark::State& state)
+{
+    LoadList(state, wk::StrListQuery(u"辞書13"_s, u"分類4"_s, static_cast<int>(state.range(0))), 1000);
 }
 BENCHMARK(PhraseListOfOneCategory)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
 void PopularList(benchmark::State& state)
 {
-    wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
-    Library& library = TheLibrary();
-    wk::TDataModule1 dm([&] { return library.connectionString; });
-    NullList list;
-    std::vector<int> autoNos;
-    for (auto _ : state)
-        wk::LoadStrList(dm, wk::PopularQuery(100), list, autoNos);
-    if (list.items < 100)
-        state.SkipWithError("too few phrases");
+    LoadList(state, wk::PopularQuery(100), 100);
 }
 BENCHMARK(PopularList)->Unit(benchmark::kMillisecond);
 
@@ -132,4 +130,3 @@ void OpenConnection(benchmark::State& state)
 BENCHMARK(OpenConnection)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-

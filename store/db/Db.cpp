@@ -217,10 +217,8 @@ bool DbField::AsBoolean() const
 
 int DbField::AsInteger() const
 {
-    bool ok = false;
-    const qlonglong value = value_.typeId() == QMetaType::LongLong ? value_.toLongLong() : AsString().toLongLong(&ok);
-    if (value_.typeId() == QMetaType::LongLong)
-        ok = true;
+    bool ok = value_.typeId() == QMetaType::LongLong;
+    const qlonglong value = ok ? value_.toLongLong() : AsString().toLongLong(&ok);
     if (!ok || value < INT_MIN || value > INT_MAX)
         throw Error(u"'" + AsString() + u"' は整数として読めません");
     return static_cast<int>(value);
