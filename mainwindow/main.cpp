@@ -1,33 +1,53 @@
-#include "core/Error.h"
-#include "settings/DataFolderSetup.h"
-#include "store/ActivityLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/U1_Main.h"
+#include "platform/x11/X11Desktop.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One instance per user: a visible one is brought forward instead; a hidden one is asked
+// to close (saving its state) and this one takes its place. False: end this process.
+bool TakeTheSingleInstance(wk::Desktop& desktop)
+{
+    if (desktop.LockSingleInstance(wk::kAppTitle, 0ms) != wk::InstanceLock::HeldElsewhere)
+        return true;
+    const auto otherWindow = [&] { return desktop.FindTopLevelWindow(wk::kMainWindowClass, wk::kAppTitle); };
+    const wk::WindowId other = otherWindow();
+    const QString message = u"Wakuran4はすでに起動しています。"_s;
+    if (other != 0 && desktop.IsWindowVisible(other)) {
+        wk::Messages().inform(nullptr, message, u"確認"_s);
+        desktop.BringToFront(otherWindow(), 1s);
+        return false;
+    }
+    if (other != 0)
+        desktop.CloseWindow(other, 1s);
+    wk::Messages().inform(nullptr, message, u"確認"_s);
+    desktop.LockSingleInstance(wk::kAppTitle, 1s);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Wakuran"));
-    const wk::Folders folders = wk::Folders::Resolve();
-    try {
-        wk::PrepareDataFolder(folders);
-        wk::WriteLog(folders.LogPath, wk::kLogStart);
-    } catch (const wk::Error& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Wakuran"), e.message());
-    }
+    QApplication::setApplicationName(wk::kAppTitle);
+    // Hiding to the tray must not end the program; closing the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QLabel window(QStringLiteral("Wakuran\n%1").arg(folders.DataFolder));
-    window.setWindowTitle(QStringLiteral("Wakuran4"));
-    window.setMargin(24);
+    wk::X11Desktop desktop;
+    if (!TakeTheSingleInstance(desktop))
+        return 0;
+
+    wk::TF1_Main* F1_Main = nullptr;
+    wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings.ConnectionString : QString(); });
+    wk::TF1_Main window(desktop, DataModule1, wk::Folders::Resolve());
+    F1_Main = &window;
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.close(); });
     window.show();
-    const int result = QApplication::exec();
-
-    try {
-        wk::WriteLog(folders.LogPath, wk::kLogEnd);
-    } catch (const wk::Error& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Wakuran"), e.message());
-    }
-    return result;
+    return QApplication::exec();
 }

@@ -1,0 +1,55 @@
+#include "mainwindow/ToolImages.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace wk {
+namespace {
+
+struct Glyph {
+    const char16_t* text;
+    QColor color;
+};
+
+// 0 paste, 1 Enter, 2 Tab, 3 maintenance, 4 help, 5 hide, 6 quit, 7 one line each,
+// 8 several lines as one, 9 split at commas, 10 settings, 11 erase.
+const Glyph kGlyphs[] = {
+    {u"貼", QColor(0x2e, 0x7d, 0x32)}, {u"⏎", QColor(0x15, 0x65, 0xc0)}, {u"⇥", QColor(0x15, 0x65, 0xc0)},
+    {u"辞", QColor(0x6a, 0x1b, 0x9a)}, {u"?", QColor(0x00, 0x83, 0x8f)}, {u"隠", QColor(0x54, 0x6e, 0x7a)},
+    {u"終", QColor(0xc6, 0x28, 0x28)}, {u"1", QColor(0xef, 0x6c, 0x00)}, {u"複", QColor(0xef, 0x6c, 0x00)},
+    {u",", QColor(0xef, 0x6c, 0x00)}, {u"設", QColor(0x45, 0x5a, 0x64)}, {u"消", QColor(0xad, 0x14, 0x57)},
+};
+
+QIcon Draw(const QString& text, const QColor& color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon ToolImage(int number)
+{
+    if (number < 0 || number >= static_cast<int>(std::size(kGlyphs)))
+        return QIcon();
+    return Draw(QString::fromUtf16(kGlyphs[number].text), kGlyphs[number].color);
+}
+
+QIcon TrayImage()
+{
+    return Draw(QStringLiteral("枠"), QColor(0x00, 0x69, 0x5c));
+}
+
+} // namespace wk

@@ -1,0 +1,343 @@
+// The main window: creation, first showing and the three lists.
+#include "mainwindow/U1_Main.h"
+
+#include "core/Error.h"
+#include "mainwindow/ListAdapters.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/ToolImages.h"
+#include "settings/DataFolderSetup.h"
+#include "store/ActivityLog.h"
+#include "store/Data.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+const QColor kReadingColour(0xFF, 0xE1, 0xFF);
+
+QFont WindowFont(const QStringList& families)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSize(9);
+    return font;
+}
+
+} // namespace
+
+TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& folders)
+    : desktop_(desktop), dm_(dataModule), folders_(folders)
+{
+    setObjectName(u"F1_Main"_s);
+    setWindowTitle(kAppTitle);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(234, 234);
+    setFont(WindowFont({u"ＭＳ Ｐゴシック"_s, u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"VL PGothic"_s}));
+    BuildControls();
+    BuildMenus();
+    BuildTray();
+    desktop_.SetWindowClass(*this, kMainWindowClass);
+    FormCreate();
+}
+
+TF1_Main::~TF1_Main() = default;
+
+void TF1_Main::BuildControls()
+{
+    ToolBar1 = addToolBar(u"ToolBar1"_s);
+    ToolBar1->setObjectName(u"ToolBar1"_s);
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(20, 20));
+    auto button = [&](QAction*& action, const QString& name, const QString& hint, int image, auto handler) {
+        action = ToolBar1->addAction(ToolImage(image), hint);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] { ReportErrors(this, [&] { (this->*handler)(); }); });
+    };
+    using Handler = void (TF1_Main::*)();
+    button(TB_Study, u"TB_Study"_s, u"クリップボード経由で送信"_s, 0, Handler{&TF1_Main::TB_StudyClick});
+    button(TB_Enter, u"TB_Enter"_s, u"エンターキー送信"_s, 1, Handler{&TF1_Main::TB_EnterClick});
+    button(TB_Tab, u"TB_Tab"_s, u"タブキー送信"_s, 2, Handler{&TF1_Main::TB_TabClick});
+    ToolBar1->addSeparator();
+    button(TB_Option, u"TB_Option"_s, u"環境設定"_s, 8, Handler{&TF1_Main::TB_OptionClick});
+    button(TB_Dic, u"TB_Dic"_s, u"登録語メンテナンス"_s, 3, Handler{});
+    TB_Dic->setEnabled(false);  // the maintenance dialog is not there yet
+    button(TB_Help, u"TB_Help"_s, u"ヘルプ"_s, 4, Handler{&TF1_Main::MB_HelpClick});
+    button(TB_Hid, u"TB_Hid"_s, u"かくれる"_s, 5, Handler{&TF1_Main::TB_HidClick});
+    button(TB_End, u"TB_End"_s, u"終了"_s, 6, Handler{&TF1_Main::TB_EndClick});
+
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(6, 2, 6, 0);
+    grid->setSpacing(4);
+
+    LB_StrList = new QListWidget(central);
+    LB_StrList->setObjectName(u"LB_StrList"_s);
+    LB_StrList->setUniformItemSizes(true);
+    LB_StrList->setContextMenuPolicy(Qt::CustomContextMenu);
+    LB_StrList->setMinimumWidth(100);
+    connect(LB_StrList, &QListWidget::itemDoubleClicked, this, [this] { ReportErrors(this, [this] { LB_StrListDblClick(); }); });
+    connect(LB_StrList, &QWidget::customContextMenuRequested, this,
+            [this] { ReportErrors(this, [this] { LB_StrListContextPopup(); }); });
+
+    CB_DicList = new QComboBox(central);
+    CB_DicList->setObjectName(u"CB_DicList"_s);
+    CB_DicList->setMaxVisibleItems(15);
+    CB_DicList->setFixedWidth(121);
+    CB_DicList->setFont(WindowFont({u"ＭＳ Ｐ明朝"_s, u"IPAPMincho"_s, u"Noto Serif CJK JP"_s}));
+    CB_DicList->setStyleSheet(u"QComboBox { background: yellow; color: navy; }"_s);
+    connect(CB_DicList, &QComboBox::activated, this, [this] { ReportErrors(this, [this] { CB_DicListChange(); }); });
+
+    LB_CateList = new QListWidget(central);
+    LB_CateList->setObjectName(u"LB_CateList"_s);
+    LB_CateList->setFixedWidth(121);
+    LB_CateList->setStyleSheet(u"QListWidget { background: #FFFBF0; }"_s);
+    connect(LB_CateList, &QListWidget::itemClicked, this, [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
+
+    grid->addWidget(LB_StrList, 0, 0, 2, 1);
+    grid->addWidget(CB_DicList, 0, 1);
+    grid->addWidget(LB_CateList, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
+
+    SB_Text2 = new QStatusBar(central);
+    SB_Text2->setObjectName(u"SB_Text2"_s);
+    SB_Text2->setSizeGripEnabled(false);
+    PB_RS = new QProgressBar(SB_Text2);
+    PB_RS->setObjectName(u"PB_RS"_s);
+    PB_RS->setRange(0, 120);
+    PB_RS->setTextVisible(false);
+    PB_RS->setFixedSize(45, 12);
+    PB_RS->installEventFilter(this);
+    SB_Text2Env = new QLabel(u"0"_s, SB_Text2);
+    SB_Text2Env->setVisible(false);
+    SB_Text2Caption = new QLabel(u"0：標準"_s, SB_Text2);
+    SB_Text2->addWidget(PB_RS);
+    SB_Text2->addWidget(SB_Text2Env);
+    SB_Text2->addWidget(SB_Text2Caption, 1);
+    grid->addWidget(SB_Text2, 2, 0, 1, 2);
+
+    SB_Text = new QStatusBar(central);
+    SB_Text->setObjectName(u"SB_Text"_s);
+    SB_TextTitle = new QLabel(SB_Text);
+    SB_Text->addWidget(SB_TextTitle, 1);
+    grid->addWidget(SB_Text, 3, 0, 1, 2);
+    setCentralWidget(central);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { SwallowErrors([this] { Timer1Timer(); }); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive)
+            SwallowErrors([this] { Deact(); });
+    });
+}
+
+void TF1_Main::FormCreate()
+{
+    ReportErrors(this, [this] {
+        PrepareDataFolder(folders_);
+        WriteLog(folders_.LogPath, kLogStart);
+
+        const ProfileFile profile = Profile();
+        move(profile.readInteger(u"Window", u"WindowLeft", 0), profile.readInteger(u"Window", u"WindowTop", 0));
+        resize(std::max(profile.readInteger(u"Window", u"Width", 288), minimumWidth()),
+               std::max(profile.readInteger(u"Window", u"Height", 344), minimumHeight()));
+        MB_Posi->setChecked(profile.readBool(u"Window", u"WindowPosition", false));
+        RememberedRect = WindowRect();
+        ActiveSettings = ReadStartSettings(profile, folders_);
+        ApplyReadingColour(profile.readBool(u"Config", u"Reading", false));
+        for (int n = 1; n < kEnvironmentCount; ++n)
+            MB_Opt[static_cast<size_t>(n)]->setText(QString::number(n) + u"：" + EnvironmentName(profile, n));
+
+        if (!QFile::exists(ActiveSettings.DbPath)) {
+            Messages().inform(this, u"辞書ファイルが見つかりませんでした。新規作成します。"_s, kAppTitle);
+            CopyTemplate(folders_.DbTemplate, ActiveSettings.DbPath);
+        }
+    });
+    SetSplitModeIndicator();
+    Timer1->start();
+}
+
+void TF1_Main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!firstShowDone_ && !HiddenOnce) {
+        firstShowDone_ = true;
+        // Let the window appear first; the lists follow at once.
+        QTimer::singleShot(0, this, [this] { ReportErrors(this, [this] { FormShow(); }); });
+    }
+}
+
+void TF1_Main::FormShow()
+{
+    const ProfileFile profile = Profile();
+    const QString dicName = profile.readString(u"Config", u"DicPath", kClipboardDicName);
+    const QString cateName = profile.readString(u"Config", u"CatePAth", QString());
+    SortNo = profile.readInteger(u"Sort", dicName, 5);
+    for (size_t i = 0; i < Sort.size(); ++i)
+        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    // The clipboard watch starts even when the database cannot be read yet.
+    JoinClipboardWatch();
+    if (ActiveSettings.ClipDel)
+        HideOldClipCates(dm_, ActiveSettings.Deldate);
+    if (ActiveSettings.DelErase)
+        PurgeHidden(dm_);
+    FillLists(dicName, cateName);
+}
+
+QString TF1_Main::CurrentDicName() const
+{
+    return CB_DicList->currentIndex() >= 0 ? CB_DicList->currentText() : QString();
+}
+
+QString TF1_Main::CurrentCateName() const
+{
+    const QListWidgetItem* item = LB_CateList->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+bool TF1_Main::PopularOrder() const
+{
+    return Sort88->isChecked();
+}
+
+bool TF1_Main::ReadingMode() const
+{
+    return LB_StrList->property("reading").toBool();
+}
+
+void TF1_Main::ApplyReadingColour(bool reading)
+{
+    LB_StrList->setProperty("reading", reading);
+    LB_StrList->setStyleSheet(reading ? u"QListWidget { background: #FFE1FF; }"_s : u"QListWidget { background: white; }"_s);
+}
+
+void TF1_Main::LoadPhraseList(const ListQuery& query)
+{
+    ListWidgetTarget target(*LB_StrList);
+    if (ReadingMode())
+        LoadStrListYomi(dm_, query, target, StrListAutoNo);
+    else
+        LoadStrList(dm_, query, target, StrListAutoNo);
+}
+
+void TF1_Main::ReloadStrList()
+{
+    LoadPhraseList(PopularOrder() ? PopularQuery(100) : StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
+}
+
+namespace {
+
+// The row whose text equals `name` without regard to letter case, or -1.
+int FindRow(const QStringList& rows, const QString& name)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList Rows(const QListWidget& list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.append(list.item(i)->text());
+    return rows;
+}
+
+} // namespace
+
+void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
+{
+    ComboBoxTarget dics(*CB_DicList);
+    LoadDicList(dm_, DicListQuery(), dics);
+    QStringList dicRows;
+    for (int i = 0; i < CB_DicList->count(); ++i)
+        dicRows.append(CB_DicList->itemText(i));
+    const int dicRow = FindRow(dicRows, dicName);
+    CB_DicList->setCurrentIndex(dicRow >= 0 ? dicRow : 0);
+    const QString d = CurrentDicName();
+
+    ListWidgetTarget cates(*LB_CateList);
+    LoadCateList(dm_, CateListQuery(d), cates);
+    if (LB_CateList->count() > 0) {
+        const int cateRow = FindRow(Rows(*LB_CateList), cateName);
+        LB_CateList->setCurrentRow(cateRow >= 0 ? cateRow : 0);
+    }
+    ReloadStrList();
+}
+
+void TF1_Main::CB_DicListChange()
+{
+    const QString d = CurrentDicName();
+    ListWidgetTarget cates(*LB_CateList);
+    LoadCateList(dm_, CateListQuery(d), cates);
+    if (LB_CateList->count() > 0)
+        LB_CateList->setCurrentRow(0);
+    SortNo = Profile().readInteger(u"Sort", d, 5);
+    for (size_t i = 0; i < Sort.size(); ++i)
+        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    LoadPhraseList(StrListQuery(d, CurrentCateName(), SortNo));
+}
+
+void TF1_Main::LB_CateListClick()
+{
+    LoadPhraseList(StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
+}
+
+void TF1_Main::Sort01Click(int sortNo)
+{
+    SortNo = sortNo;
+    for (size_t i = 0; i < Sort.size(); ++i)
+        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    if (!PopularOrder())
+        LoadPhraseList(StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
+    if (!CurrentDicName().isEmpty())
+        Profile().writeInteger(u"Sort", CurrentDicName(), SortNo);
+}
+
+void TF1_Main::Sort88Click()
+{
+    // The action has already flipped its check mark.
+    const bool on = Sort88->isChecked();
+    CB_DicList->setEnabled(!on);
+    LB_CateList->setEnabled(!on);
+    LoadPhraseList(on ? PopularQuery(100) : StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
+}
+
+void TF1_Main::LB_StrListContextPopup()
+{
+    const int selected = LB_StrList->currentRow();
+    const int firstVisible = LB_StrList->verticalScrollBar()->value();
+    ApplyReadingColour(!ReadingMode());
+    ReloadStrList();
+    LB_StrList->verticalScrollBar()->setValue(firstVisible);
+    if (selected >= 0 && selected < LB_StrList->count())
+        LB_StrList->setCurrentRow(selected);
+}
+
+QRect TF1_Main::WindowRect() const
+{
+    return QRect(pos(), size());
+}
+
+} // namespace wk

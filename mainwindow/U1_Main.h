@@ -1,0 +1,170 @@
+#pragma once
+
+#include "mainwindow/WindowFade.h"
+#include "platform/Desktop.h"
+#include "settings/ActiveSettings.h"
+#include "settings/Folders.h"
+#include "store/DataModule.h"
+#include "store/Records.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <array>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+
+namespace wk {
+
+inline const QString kAppTitle = QStringLiteral("Wakuran4");
+inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
+
+// The tray-resident main window: the lists, sending, clipboard capture, the tick and the
+// tray, environments and shutdown. Each job lives in its own source file.
+class TF1_Main final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& folders);
+    ~TF1_Main() override;
+
+    // Settings in effect and where the files lie; the dialogs read and write them here.
+    TActiveSettings ActiveSettings;
+    const Folders& folders() const { return folders_; }
+    ProfileFile Profile() const { return ProfileFile(folders_.IniPath); }
+
+    // Controls, by the names the rest of the program knows them by.
+    QToolBar* ToolBar1 = nullptr;
+    QAction* TB_Study = nullptr;
+    QAction* TB_Enter = nullptr;
+    QAction* TB_Tab = nullptr;
+    QAction* TB_Option = nullptr;
+    QAction* TB_Dic = nullptr;
+    QAction* TB_Help = nullptr;
+    QAction* TB_Hid = nullptr;
+    QAction* TB_End = nullptr;
+    QComboBox* CB_DicList = nullptr;
+    QListWidget* LB_CateList = nullptr;
+    QListWidget* LB_StrList = nullptr;
+    QStatusBar* SB_Text2 = nullptr;
+    QLabel* SB_Text2Env = nullptr;      // panel 1: the active environment's number
+    QLabel* SB_Text2Caption = nullptr;  // panel 2: its menu caption
+    QStatusBar* SB_Text = nullptr;
+    QLabel* SB_TextTitle = nullptr;     // panel 2: the target window's title
+    QProgressBar* PB_RS = nullptr;
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    std::array<QAction*, 10> Sort{};  // Sort01 … Sort10
+    QAction* Sort88 = nullptr;
+    QAction* MB_Option = nullptr;
+    QAction* MB_DicMente = nullptr;
+    QAction* MB_DicMove = nullptr;
+    QAction* MB_SeqNo = nullptr;
+    QAction* MB_Popclr = nullptr;
+    QAction* MB_Delete = nullptr;
+    QAction* MB_Posi = nullptr;
+    std::array<QAction*, 4> MB_Opt{};
+    QAction* MB_Help = nullptr;
+    QAction* MB_Version = nullptr;
+    QAction* MB_CBReset = nullptr;
+
+    // State
+    WindowFade Fade;
+    int RepairCount = 0;
+    bool OwnClipboardWrite = false;
+    bool DialogsClosed = true;
+    bool HiddenOnce = false;
+    QRect RememberedRect;
+    int SortNo = 0;
+    WindowId TargetWindow = 0;
+    WindowId TargetFocus = 0;
+    int WatchdogCount = 0;
+    std::vector<int> StrListAutoNo;
+    std::vector<int> PopularAutoNo;
+
+    // Lists
+    QString CurrentDicName() const;
+    QString CurrentCateName() const;
+    bool PopularOrder() const;
+    bool ReadingMode() const;
+    void FillLists(const QString& dicName, const QString& cateName);
+    void ReloadStrList();
+    void CB_DicListChange();
+    void LB_CateListClick();
+    void Sort01Click(int sortNo);
+    void Sort88Click();
+    void LB_StrListContextPopup();
+
+    // Sending
+    void TrackTarget();
+    bool FocusTarget();
+    std::optional<QString> PhraseText(int autoNo);
+    void TB_StudyClick();
+    void LB_StrListDblClick();
+    void TB_EnterClick();
+    void TB_TabClick();
+    void PopularItemClick(int index);
+
+    // Clipboard
+    void OnClipboardDraw(ClipboardChange change);
+    void CaptureClipboardText();
+    void TB_OptionClick();
+    void SetSplitModeIndicator();
+    void MB_CBResetClick();
+    void WatchdogStep();
+
+    // Tick and tray
+    void Timer1Timer();
+    void Deact();
+    void TB_HidClick();
+    void TrayIcon1Click();
+    void BuildPopularMenu();
+
+    // Environments, dialogs, shutdown
+    void MB_Opt0Click(int environment);
+    // Runs a modal dialog as every launcher does; `refill` refills the lists afterwards.
+    void OpenDialog(const std::function<void()>& showModal, bool refill);
+    void MB_PopclrClick();
+    void MB_DeleteClick();
+    void MB_PosiClick();
+    void MB_HelpClick();
+    void TB_EndClick();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void BuildControls();
+    void BuildMenus();
+    void BuildTray();
+    void ApplyReadingColour(bool reading);
+    void LoadPhraseList(const ListQuery& query);
+    void SendText(const QList<TypedChar>& chars, bool stopOnEscape);
+    void JoinClipboardWatch();
+    void HideMainWindow();
+    QRect WindowRect() const;
+
+    Desktop& desktop_;
+    TDataModule1& dm_;
+    Folders folders_;
+    bool firstShowDone_ = false;
+    bool closed_ = false;
+};
+
+} // namespace wk

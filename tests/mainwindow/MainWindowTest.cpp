@@ -1,0 +1,251 @@
+#include "core/Clock.h"
+#include "core/Pause.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/U1_Main.h"
+#include "platform/fake/FakeDesktop.h"
+#include "store/Data.h"
+#include "store/datetext/RegionalSettings.h"
+#include "tests/support/TestFiles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "mainwindow_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QStringList Rows(const QListWidget& list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.append(list.item(i)->text());
+    return rows;
+}
+
+// A main window on the fake desktop with a fresh data folder beside the real templates.
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest()
+    {
+        App();
+        Messages().inform = [this](QWidget*, const QString& text, const QString&) { informed << text; };
+        Messages().confirm = [this](QWidget*, const QString& text, const QString&) {
+            informed << text;
+            return answerOk;
+        };
+        Messages().error = [this](QWidget*, const QString& text) { errors << text; };
+        desktop.windows = {{7, u"XTerm"_s, u"editor"_s}};
+        desktop.focused = 70;
+    }
+    ~MainWindowTest() override
+    {
+        if (window)
+            window->FormClose();
+        window.reset();
+        Messages() = saved;
+    }
+
+    void start()
+    {
+        window = std::make_unique<TF1_Main>(desktop, dm, folders);
+        window->show();
+        QApplication::processEvents();  // the first showing fills the lists
+    }
+
+    void copy(const QString& text)
+    {
+        desktop.CopyFromOtherProgram(text);
+        desktop.DeliverClipboardChanges();
+        QTest::qWait(80);  // the capture reads the clipboard 50 ms after the change
+    }
+
+    QStringList phrases() { return Rows(*window->LB_StrList); }
+    QString ini() { return TextCodec::Locale().decode(test::ReadBytes(folders.IniPath)); }
+
+    MessageBoxes saved = Messages();
+    ScopedPause noWaits{[](std::chrono::milliseconds) {}};
+    ScopedRegionalSettings japanese{RegionalSettings::Japanese()};
+    ScopedClock clock{QDateTime(QDate(2024, 5, 20), QTime(9, 3, 15))};
+    test::TempFolder dir;
+    Folders folders = Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.path(u"data"_s), dir.path(u"docs"_s));
+    FakeDesktop desktop;
+    std::unique_ptr<TF1_Main> window;
+    TDataModule1 dm{[this] { return window ? window->ActiveSettings.ConnectionString : QString(); }};
+    QStringList informed;
+    QStringList errors;
+    bool answerOk = true;
+};
+
+TEST_F(MainWindowTest, FirstStartPreparesTheDataFolderAndOpensOnTheClipboard)
+{
+    start();
+    EXPECT_TRUE(QFile::exists(folders.IniPath));
+    EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran.cnv"_s));
+    EXPECT_TRUE(QFile::exists(folders.DefaultDbPath));
+    EXPECT_EQ(informed, QStringList{u"辞書ファイルが見つかりませんでした。新規作成します。"_s});
+    EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().encode(u"2024/05/20 9:03:15：起動\r\n"));
+    EXPECT_EQ(desktop.windowClasses.value(window.get()), u"TF1_Main"_s);
+    EXPECT_EQ(window->windowTitle(), u"Wakuran4"_s);
+    EXPECT_EQ(window->CB_DicList->currentText(), u"クリップボード"_s);
+    EXPECT_TRUE(window->Sort[4]->isChecked());
+    EXPECT_TRUE(desktop.IsWatchingClipboard());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
+{
+    start();
+    copy(u"first"_s);
+    copy(u"second\r\nline"_s);
+    copy(u"second\r\nline"_s);  // the same text again is not stored twice
+    copy(QString());            // nothing to register
+    EXPECT_EQ(Rows(*window->LB_CateList), QStringList{u"2024/05/20"_s});
+    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s}));
+
+    window->TB_OptionClick();  // one phrase per line, in memory only
+    copy(u"a\nb"_s);
+    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s, u"a"_s, u"b"_s}));
+    EXPECT_TRUE(ini().contains(u"1Line=0\r\n"_s)) << "the split mode stays in memory";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
+{
+    start();
+    copy(u"ab\r\ncd\tx"_s);
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    window->TrackTarget();
+    EXPECT_EQ(window->TargetWindow, 7u);
+    EXPECT_EQ(window->SB_TextTitle->text(), u"editor"_s);
+
+    window->ActiveSettings.CrLf = true;
+    window->LB_StrList->setCurrentRow(0);
+    window->LB_StrListDblClick();
+    EXPECT_EQ(desktop.typed, u"ab\rcd\tx\r"_s);
+    EXPECT_TRUE(desktop.calls.contains(u"BringToFront 7"_s));
+    EXPECT_TRUE(desktop.calls.contains(u"ResetInputMethod"_s));
+
+    window->ActiveSettings.CrLf = false;
+    window->TB_StudyClick();  // through the clipboard: our own paste is not registered
+    desktop.DeliverClipboardChanges();
+    QTest::qWait(80);
+    EXPECT_EQ(desktop.clipboard, u"ab\r\ncd\tx"_s);
+    EXPECT_EQ(phrases().size(), 1);
+
+    window->BuildPopularMenu();
+    const QList<QAction*> items = window->PopupMenu2->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), u"2 ：  ab\r\ncd\tx"_s);
+    EXPECT_EQ(items[2]->text(), u"終了"_s);
+}
+
+TEST_F(MainWindowTest, AVanishedTargetGetsNothing)
+{
+    start();
+    copy(u"secret plan"_s);
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    window->TrackTarget();
+    desktop.windows.clear();
+    window->LB_StrList->setCurrentRow(0);
+    window->LB_StrListDblClick();
+    EXPECT_EQ(desktop.typed, QString());
+    EXPECT_EQ(window->TargetWindow, 0u);
+}
+
+TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
+{
+    start();
+    copy(u"b"_s);
+    copy(u"a"_s);
+    window->Sort01Click(1);
+    EXPECT_EQ(phrases(), QStringList({u"a"_s, u"b"_s}));
+    window->Sort88->setChecked(true);
+    window->Sort88Click();
+    EXPECT_FALSE(window->CB_DicList->isEnabled());
+    EXPECT_TRUE(phrases().isEmpty()) << "nothing was sent yet";
+    window->Sort88->setChecked(false);
+    window->Sort88Click();
+    window->LB_StrListContextPopup();
+    EXPECT_TRUE(window->ReadingMode());
+    window->FormClose();
+
+    const QString settings = ini();
+    EXPECT_TRUE(settings.contains(u"[Sort]\r\nクリップボード=1"_s)) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(u"Reading=1"_s));
+    EXPECT_TRUE(settings.contains(u"CatePath=2024/05/20"_s));
+    EXPECT_TRUE(settings.contains(u"DicPath=クリップボード"_s));
+    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).endsWith(u"：終了\r\n"_s));
+}
+
+TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)
+{
+    start();
+    window->MB_Opt0Click(2);
+    EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 0);
+    EXPECT_TRUE(window->MB_Opt[0]->isChecked());
+
+    ProfileFile(folders.IniPath).writeString(u"System2", u"OptName", u"仕事");
+    ProfileFile(folders.IniPath).writeBool(u"Config2", u"CrLf", true);
+    window->MB_Opt[2]->setText(u"2：仕事"_s);
+    window->MB_Opt0Click(2);
+    EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 2);
+    EXPECT_TRUE(window->ActiveSettings.CrLf);
+    EXPECT_EQ(window->SB_Text2Caption->text(), u"2：仕事"_s);
+    EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran2.cnv"_s));
+}
+
+TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
+{
+    ProfileFile profile(folders.IniPath);
+    QDir().mkpath(folders.DataFolder);
+    profile.writeInteger(u"Window", u"AlphaBlend", 100);
+    profile.writeInteger(u"Config", u"HiddenTime", 0);
+    start();
+    desktop.pointer = QPoint(5000, 5000);
+    window->Timer1->stop();
+    window->Timer1Timer();
+    EXPECT_EQ(desktop.opacities.value(window.get()), 255);
+    window->Timer1Timer();
+    // Without a tray to come back from (as here) the window goes down to the taskbar.
+    EXPECT_TRUE(!window->isVisible() || window->isMinimized()) << "hidden on the second tick with a delay of 0";
+    window->TrayIcon1Click();
+    EXPECT_TRUE(window->isVisible() && !window->isMinimized());
+    EXPECT_EQ(window->Fade.FadeLevel, WindowFade::kFullLevel);
+}
+
+TEST_F(MainWindowTest, ClearingCountsAsksFirst)
+{
+    start();
+    copy(u"x"_s);
+    window->LB_StrList->setCurrentRow(0);
+    window->LB_StrListDblClick();
+    answerOk = false;
+    window->MB_PopclrClick();
+    window->BuildPopularMenu();
+    EXPECT_EQ(window->PopupMenu2->actions().size(), 3);
+    answerOk = true;
+    window->MB_PopclrClick();
+    window->BuildPopularMenu();
+    EXPECT_EQ(window->PopupMenu2->actions().size(), 2) << "only the separator and 終了";
+    EXPECT_TRUE(informed.contains(u"クリアしました"_s));
+}
+
+} // namespace
+} // namespace wk
