@@ -181,6 +181,10 @@ void TF1_Main::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!firstShowDone_ && !HiddenOnce) {
         firstShowDone_ = true;
+        // Placed before the window manager framed it, the window would have its title bar
+        // off the screen; once framed, the stored place can count the frame in.
+        const QPoint place = pos();
+        QTimer::singleShot(200, this, [this, place] { move(place); });
         // Let the window appear first; the lists follow at once.
         QTimer::singleShot(0, this, [this] { ReportErrors(this, [this] { FormShow(); }); });
     }

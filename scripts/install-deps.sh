@@ -10,8 +10,10 @@ packages=(
   qt6-base-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  # a real desktop for the X11 tests
-  xvfb xauth openbox xterm xclip x11-utils
+  # Japanese fonts for the windows
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  # a real desktop for the X11 tests, with a tray and a pointer to click with
+  xvfb xauth openbox xterm xclip x11-utils xdotool trayer
 )
 
 missing=()

@@ -15,10 +15,14 @@ start_virtual_desktop() {
   done
   openbox >/dev/null 2>&1 &
   WK_WM_PID=$!
+  # A tray, so windows that hide to it can come back.
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    --transparent false --expand true >/dev/null 2>&1 &
+  WK_TRAY_PID=$!
   trap stop_virtual_desktop EXIT
 }
 
 stop_virtual_desktop() {
-  kill "${WK_WM_PID:-}" "${WK_XVFB_PID:-}" 2>/dev/null || true
+  kill "${WK_TRAY_PID:-}" "${WK_WM_PID:-}" "${WK_XVFB_PID:-}" 2>/dev/null || true
   wait 2>/dev/null || true
 }

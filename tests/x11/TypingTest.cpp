@@ -78,13 +78,13 @@ TEST_P(TypingInto, ManyDistinctCharactersWithoutPause)
 
 INSTANTIATE_TEST_SUITE_P(Clients, TypingInto,
                          testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class Keys : public testing::Test {
 protected:
     void TearDown() override
     {
-        Run(u"xdotool"_s, {u"keyup"_s, u"Escape"_s, u"ctrl"_s});
+        RunProgram(u"xdotool"_s, {u"keyup"_s, u"Escape"_s, u"ctrl"_s});
     }
 
     X11Desktop desktop;
@@ -98,11 +98,11 @@ TEST_F(Keys, EscapeStopsTypingAfterTheCharacterInHandAndTheKeymapIsRestored)
     ASSERT_NE(focus, 0u);
     const auto keymap = KeymapSnapshot();
     EXPECT_FALSE(desktop.IsEscapeDown());
-    Run(u"xdotool"_s, {u"keydown"_s, u"Escape"_s});
+    RunProgram(u"xdotool"_s, {u"keydown"_s, u"Escape"_s});
     EXPECT_TRUE(desktop.IsEscapeDown());
 
     const TypingResult result = desktop.Type(focus, Chars(u"日本語abc"_s, kPace), true);
-    Run(u"xdotool"_s, {u"keyup"_s, u"Escape"_s});
+    RunProgram(u"xdotool"_s, {u"keyup"_s, u"Escape"_s});
     EXPECT_FALSE(desktop.IsEscapeDown());
 
     EXPECT_EQ(result, (TypingResult{1, 0, TypingResult::Stop::Escape}));
@@ -115,13 +115,13 @@ TEST_F(Keys, HeldControlSendsNothingAndGivesUpWithinASecondOrSo)
     auto client = StartPeer(desktop, dir, u"WkCtrl"_s, u"ctrl"_s);
     const WindowId focus = Focus(desktop, client->window);
     ASSERT_NE(focus, 0u);
-    Run(u"xdotool"_s, {u"keydown"_s, u"ctrl"_s});
+    RunProgram(u"xdotool"_s, {u"keydown"_s, u"ctrl"_s});
     QElapsedTimer timer;
     timer.start();
     const TypingResult result = desktop.Type(focus, Chars(u"ab"_s, kPace), true);
     const qint64 took = timer.elapsed();
     EXPECT_FALSE(desktop.PressKey(SpecialKey::Return));
-    Run(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s});
+    RunProgram(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s});
 
     EXPECT_EQ(result, (TypingResult{0, 0, TypingResult::Stop::ModifiersHeld}));
     EXPECT_LT(took, 1500);

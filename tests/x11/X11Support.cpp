@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -54,23 +53,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
-std::vector<unsigned long> KeymapSnapshot()
-{
-    std::vector<unsigned long> keymap;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return keymap;
-    int min = 0;
-    int max = 0;
-    int per = 0;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym* syms = XGetKeyboardMapping(d, KeyCode(min), max - min + 1, &per);
-    keymap.assign(syms, syms + (max - min + 1) * per);
-    XFree(syms);
-    XCloseDisplay(d);
-    return keymap;
-}
-
 Client::~Client()
 {
     Kill();
@@ -91,9 +73,14 @@ QByteArray Client::Output() const
 }
 
 std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, const QString& className,
-                                   const QString& title)
+                                   const QString& title, const QString& display)
 {
     auto client = std::make_unique<Client>();
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        client->process().setProcessEnvironment(env);
+    }
     client->outFile = dir.path(className + u".out"_s);
     const QString shell = u"stty raw -echo; exec cat > '"_s + client->outFile + u"'"_s;
     client->process().start(u"xterm"_s, {u"-u8"_s, u"-class"_s, className, u"-T"_s, title, u"-e"_s, u"sh"_s,
@@ -111,7 +98,7 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
 {
     auto client = std::make_unique<Client>();
     client->outFile = dir.path(className + u".out"_s);
-    QStringList arguments{u"--out"_s, client->outFile, u"--class"_s, className, u"--title"_s, title};
+    QStringList arguments{u"--out"_s, client->outFile, u"--wm-class"_s, className, u"--window-title"_s, title};
     client->process().start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s, arguments + extra);
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
@@ -124,12 +111,20 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
 
 WindowId Focus(Desktop& desktop, WindowId window)
 {
-    if (!desktop.BringToFront(window, std::chrono::milliseconds(1000)))
-        return 0;
-    return desktop.FocusedWindow();
+    // The window manager may still be moving the focus away from a window that a test
+    // closed a moment ago; ask until the focus stays.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!desktop.BringToFront(window, std::chrono::milliseconds(1000)))
+            continue;
+        const WindowId focus = desktop.FocusedWindow();
+        WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+        if (focus && desktop.FocusedWindow() == focus)
+            return focus;
+    }
+    return 0;
 }
 
-QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input)
+QByteArray RunProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     QProcess process;
     process.start(program, arguments);

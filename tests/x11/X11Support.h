@@ -17,7 +17,7 @@ namespace wk::test {
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // The core keymap of the display, to prove that typing leaves it as it found it.
-std::vector<unsigned long> KeymapSnapshot();
+std::vector<unsigned long> KeymapSnapshot(const QByteArray& display = QByteArray());
 
 // A program under test control, killed at the end of the test.
 class Client {
@@ -30,14 +30,16 @@ public:
     void Kill();
 
 private:
-    friend std::unique_ptr<Client> StartXterm(Desktop&, const TempFolder&, const QString&, const QString&);
+    friend std::unique_ptr<Client> StartXterm(Desktop&, const TempFolder&, const QString&, const QString&,
+                                              const QString&);
     friend std::unique_ptr<Client> StartPeer(Desktop&, const TempFolder&, const QString&, const QString&, const QStringList&);
     std::unique_ptr<QProcess> process_ = std::make_unique<QProcess>();
 };
 
-// An xterm running `cat` with the terminal raw, so the file receives the bytes as typed.
+// An xterm running `cat` with the terminal raw, so the file receives the bytes as typed;
+// on another display when one is named.
 std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, const QString& className,
-                                   const QString& title);
+                                   const QString& title, const QString& display = QString());
 // A Qt text window (wk_text_peer) that saves its text on every change.
 std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
                                   const QString& title, const QStringList& extra = {});
@@ -46,7 +48,7 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
 WindowId Focus(Desktop& desktop, WindowId window);
 
 // Runs a program to its end; its standard output.
-QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input = QByteArray());
+QByteArray RunProgram(const QString& program, const QStringList& arguments, const QByteArray& input = QByteArray());
 
 QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause);
 

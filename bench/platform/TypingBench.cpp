@@ -1,0 +1,222 @@
+// Typing and tracking on the running X display (the test command's Xvfb with openbox):
+// characters lost, keymap reload load on the window manager, activation delay after typing,
+// characters per second, and the cost of one tracking step.
+// Needs wk_text_peer (built with the X11 tests) beside it, xterm and openbox.
+#include "platform/x11/X11Desktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "bench_platform";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct Target {
+    QProcess process;
+    wk::WindowId window = 0;
+    QString out;
+    QByteArray Output() const
+    {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ~Target()
+    {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+};
+
+std::unique_ptr<Target> Start(wk::Desktop& desktop, const QTemporaryDir& dir, bool xterm, const QString& cls)
+{
+    auto t = std::make_unique<Target>();
+    t->out = dir.filePath(cls + u".out"_s);
+    if (xterm)
+        t->process.start(u"xterm"_s, {u"-u8"_s, u"-class"_s, cls, u"-T"_s, cls, u"-e"_s, u"sh"_s, u"-c"_s,
+                                      u"stty raw -echo; exec cat > '"_s + t->out + u"'"_s});
+    else
+        t->process.start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s,
+                         {u"--out"_s, t->out, u"--wm-class"_s, cls, u"--window-title"_s, cls});
+    WaitUntil([&] {
+        t->window = desktop.FindTopLevelWindow(cls, cls);
+        return t->window && desktop.IsWindowVisible(t->window) && (!xterm || QFile::exists(t->out));
+    }, 10000);
+    return t;
+}
+
+// The window manager may still be moving the focus away from a window closed a moment ago.
+wk::WindowId Focus(wk::Desktop& desktop, wk::WindowId window)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        desktop.BringToFront(window, 1000ms);
+        const wk::WindowId focus = desktop.FocusedWindow();
+        WaitUntil([] { return false; }, 100);
+        if (focus && desktop.FocusedWindow() == focus)
+            return focus;
+    }
+    return 0;
+}
+
+// CPU seconds used so far by the openbox serving our display.
+double WindowManagerCpu()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    double total = 0;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile comm(u"/proc/"_s + pid + u"/comm"_s);
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "openbox")
+            continue;
+        QFile environ(u"/proc/"_s + pid + u"/environ"_s);
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains("DISPLAY=" + display))
+            continue;
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        total += (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+// How many characters of `sent` did not arrive as sent (lost, doubled, replaced or moved).
+int Lost(const QString& sent, const QString& got)
+{
+    const auto a = sent.toUcs4();
+    const auto b = got.toUcs4();
+    int same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same])
+        ++same;
+    return int(std::max(a.size(), b.size())) - same;
+}
+
+const QString kJapanese50 = u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も"_s;
+
+void TypeJapaneseAtTheSendingPace(benchmark::State& state)
+{
+    App();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    auto target = Start(desktop, dir, state.range(0) == 0, u"WkBenchTarget"_s + QString::number(state.range(0)));
+    auto other = Start(desktop, dir, true, u"WkBenchOther"_s + QString::number(state.range(0)));
+    QList<wk::TypedChar> chars;
+    for (char32_t ch : kJapanese50.toUcs4())
+        chars.append({ch, 10ms});
+    QString expected;
+    int lost = 0;
+    double cpu = 0;
+    double activation = 0;
+    for (auto _ : state) {
+        const wk::WindowId focus = Focus(desktop, target->window);
+        const double cpuBefore = WindowManagerCpu();
+        QElapsedTimer timer;
+        timer.start();
+        desktop.Type(focus, chars, false);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        timer.restart();
+        desktop.BringToFront(other->window, 1000ms);
+        activation += double(timer.elapsed());
+        expected += kJapanese50;
+        WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 3000);
+        cpu += WindowManagerCpu() - cpuBefore;
+        lost = Lost(expected, QString::fromUtf8(target->Output()));
+    }
+    const double n = double(state.iterations());
+    state.counters["lost"] = lost;
+    state.counters["wm_cpu_ms"] = cpu / n * 1000;
+    state.counters["activation_ms"] = activation / n;
+}
+BENCHMARK(TypeJapaneseAtTheSendingPace)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void TypeMixedWithoutPause(benchmark::State& state)
+{
+    App();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    auto target = Start(desktop, dir, state.range(0) == 0, u"WkBenchMixed"_s + QString::number(state.range(0)));
+    QString text;
+    const QString pieces[] = {u"Hello, World 123 "_s, u"ひらがなカタカナ"_s, kJapanese50, u"😀€ "_s};
+    for (int i = 0; text.toUcs4().size() < 500; ++i)
+        text += pieces[i % 4];
+    const QList<uint> first500 = text.toUcs4().first(500);
+    text.clear();
+    for (uint ch : first500)
+        text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1);
+    QList<wk::TypedChar> chars;
+    for (char32_t ch : text.toUcs4())
+        chars.append({ch, 0ms});
+    QString expected;
+    int lost = 0;
+    for (auto _ : state) {
+        const wk::WindowId focus = Focus(desktop, target->window);
+        QElapsedTimer timer;
+        timer.start();
+        desktop.Type(focus, chars, false);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        expected += text;
+        WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
+        lost = Lost(expected, QString::fromUtf8(target->Output()));
+    }
+    state.counters["lost"] = lost;
+    state.counters["chars_per_s"] = benchmark::Counter(500.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(TypeMixedWithoutPause)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The timer's tracking step: the foreground window with its class and title.
+void TrackingStep(benchmark::State& state)
+{
+    App();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    auto target = Start(desktop, dir, true, u"WkBenchTrack"_s);
+    desktop.BringToFront(target->window, 1000ms);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(desktop.ForegroundWindow());
+}
+BENCHMARK(TrackingStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "platform/DesktopFiles.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+
+bool MoveFolderToTrash(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return false;
+    // The home trash lives in the data folder; Qt gives up when that folder is missing.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    return QFile::moveToTrash(info.absoluteFilePath());
+}
+
+QString BesideProgram(const QString& fileName)
+{
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName) || !QCoreApplication::instance())
+        return fileName;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+}
+
+void PlaySoundFile(const QString& fileName)
+{
+    const QString path = BesideProgram(fileName);
+    if (QFileInfo(path).isFile()) {
+        // PipeWire, PulseAudio, then bare ALSA; each plays a WAV file and exits.
+        for (const QString& player : {u"pw-play"_s, u"paplay"_s, u"aplay"_s}) {
+            const QString program = QStandardPaths::findExecutable(player);
+            if (program.isEmpty())
+                continue;
+            QStringList arguments;
+            if (player == u"aplay"_s)
+                arguments << u"-q"_s;
+            arguments << path;
+            if (QProcess::startDetached(program, arguments))
+                return;
+        }
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+bool OpenDocument(const QString& fileName)
+{
+    const QString path = BesideProgram(fileName);
+    if (!QFileInfo(path).isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace wk

@@ -1,0 +1,413 @@
+#include "platform/x11/Keyboard.h"
+
+#include "platform/x11/KeySlotPlanner.h"
+#include "platform/x11/Keysyms.h"
+#include "platform/x11/WindowQueries.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <QSet>
+
+#include <algorithm>
+#include <thread>
+
+namespace wk::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct KeyRef {
+    int keycode = 0;
+    bool shift = false;
+};
+
+// The keyboard mapping as it stands when a typing starts.
+struct Keymap {
+    int minKeycode = 0;
+    int perKeycode = 0;
+    QHash<quint32, KeyRef> direct;  // keysyms reachable without remapping
+    std::vector<int> spare;         // keycodes with no symbols at all, ascending
+    std::vector<int> modifiers;     // keycodes of Shift, Control and Mod1-5 (not Lock)
+    int shift = 0;
+    int control = 0;
+    int escape = 0;
+
+    explicit Keymap(::Display* d)
+    {
+        int maxKeycode = 0;
+        XDisplayKeycodes(d, &minKeycode, &maxKeycode);
+        KeySym* syms = XGetKeyboardMapping(d, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+        if (!syms)
+            return;
+        for (int level = 0; level < std::min(perKeycode, 2); ++level) {
+            for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+                const KeySym* row = syms + (kc - minKeycode) * perKeycode;
+                KeySym sym = row[level];
+                if (level == 1 && sym == NoSymbol) {
+                    // A letter alone in its row is lower case unshifted, upper case shifted.
+                    KeySym lower = 0;
+                    KeySym upper = 0;
+                    XConvertCase(row[0], &lower, &upper);
+                    if (upper != lower)
+                        sym = upper;
+                }
+                if (sym != NoSymbol && !direct.contains(quint32(sym)))
+                    direct.insert(quint32(sym), KeyRef{kc, level == 1});
+            }
+        }
+        for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+            const KeySym* row = syms + (kc - minKeycode) * perKeycode;
+            if (std::all_of(row, row + perKeycode, [](KeySym s) { return s == NoSymbol; }))
+                spare.push_back(kc);
+        }
+        XFree(syms);
+
+        if (XModifierKeymap* mods = XGetModifierMapping(d)) {
+            for (int row = 0; row < 8; ++row) {
+                if (row == LockMapIndex)
+                    continue;  // Caps Lock is a state, not a key held down
+                for (int i = 0; i < mods->max_keypermod; ++i)
+                    if (const int kc = mods->modifiermap[row * mods->max_keypermod + i])
+                        modifiers.push_back(kc);
+            }
+            XFreeModifiermap(mods);
+        }
+        shift = direct.value(XK_Shift_L).keycode;
+        control = direct.value(XK_Control_L).keycode;
+        escape = direct.value(XK_Escape).keycode;
+    }
+};
+
+bool IsDown(const char keys[32], int keycode)
+{
+    return keycode > 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8)));
+}
+
+// The client that receives the keys, asked with _NET_WM_PING whether it has handled them:
+// its answer comes after every event sent before the question. Clients without the
+// protocol (xterm) are only given the settle time.
+class Receiver {
+public:
+    Receiver(XConnection& x, XId focus) : x_(x)
+    {
+        const XId top = focus ? TopLevelOf(x, focus) : 0;
+        const auto protocols = top ? x.GetProperty(top, x.Atom("WM_PROTOCOLS")) : std::nullopt;
+        if (!protocols)
+            return;
+        for (XId atom : protocols->Ids())
+            if (atom == x.Atom("_NET_WM_PING"))
+                window_ = top;
+        if (window_)  // the answer goes to the root window
+            XSelectInput(x.Display(), x.Root(), StructureNotifyMask | SubstructureNotifyMask);
+    }
+    ~Receiver()
+    {
+        if (window_)
+            XSelectInput(x_.Display(), x_.Root(), NoEventMask);
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    void WaitUntilCaughtUp()
+    {
+        if (!window_)
+            return;
+        ::Display* d = x_.Display();
+        const long stamp = ++stamp_;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = x_.Atom("WM_PROTOCOLS");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(x_.Atom("_NET_WM_PING"));
+        event.xclient.data.l[1] = stamp;
+        event.xclient.data.l[2] = long(window_);
+        XSendEvent(d, window_, False, NoEventMask, &event);
+        XFlush(d);
+        const auto deadline = Clock::now() + kPingWait;
+        for (;;) {
+            while (XCheckTypedWindowEvent(d, x_.Root(), ClientMessage, &event))
+                if (event.xclient.message_type == x_.Atom("WM_PROTOCOLS") && event.xclient.data.l[1] == stamp)
+                    return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !x_.WaitReadable(int(left.count())))
+                return;  // a hung client gets the settle time only
+            XEventsQueued(d, QueuedAfterReading);
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kPingWait{1000};
+    XConnection& x_;
+    XId window_ = 0;
+    long stamp_ = 0x5750;
+};
+
+// Owns the spare keycodes for one typing and clears them however the typing ends.
+class SpareKeys {
+public:
+    SpareKeys(::Display* d, const Keymap& map, Receiver& receiver)
+        : d_(d), map_(map), receiver_(receiver), planner_(static_cast<int>(map.spare.size()), Keyboard::kSettle)
+    {
+        int opcode = 0;
+        int event = 0;
+        int error = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        if (!map.spare.empty() && XkbQueryExtension(d, &opcode, &event, &error, &major, &minor))
+            xkb_ = XkbGetMap(d, XkbKeySymsMask | XkbKeyTypesMask, XkbUseCoreKbd);
+        if (xkb_)
+            for (int kc : map.spare)
+                original_.push_back(xkb_->map->key_sym_map[kc]);
+    }
+
+    ~SpareKeys()
+    {
+        const std::vector<int> used = planner_.MappedSlots();
+        if (used.empty()) {
+            if (xkb_)
+                XkbFreeKeyboard(xkb_, 0, True);
+            return;
+        }
+        // The last characters are still being looked up by their clients.
+        if (!pressed_.empty())
+            receiver_.WaitUntilCaughtUp();
+        std::this_thread::sleep_until(planner_.SettledAt());
+        std::vector<quint32> none(map_.spare.size(), 0);
+        Write(used, none);
+        XSync(d_, False);
+        if (xkb_)
+            XkbFreeKeyboard(xkb_, 0, True);
+    }
+
+    SpareKeys(const SpareKeys&) = delete;
+    SpareKeys& operator=(const SpareKeys&) = delete;
+
+    bool Available() const { return !map_.spare.empty(); }
+
+    // The keycode carrying upcoming.front(), after any remapping (and waiting) it needs.
+    int KeycodeFor(std::span<const quint32> upcoming)
+    {
+        for (;;) {
+            KeySlotPlanner::Step step = planner_.Plan(upcoming, Clock::now());
+            if (step.slot < 0) {
+                std::this_thread::sleep_until(step.notBefore);
+                continue;
+            }
+            if (!step.changes.empty()) {
+                std::vector<int> slots;
+                std::vector<quint32> keysyms(map_.spare.size(), 0);
+                for (int s = 0; s < planner_.SlotCount(); ++s)
+                    keysyms[size_t(s)] = planner_.KeysymOf(s);
+                bool reused = false;
+                for (const auto& change : step.changes) {
+                    slots.push_back(change.slot);
+                    reused = reused || pressed_.contains(change.slot);
+                }
+                if (reused)
+                    receiver_.WaitUntilCaughtUp();
+                Write(slots, keysyms);
+                XSync(d_, False);
+            }
+            lastSlot_ = step.slot;
+            return map_.spare[size_t(step.slot)];
+        }
+    }
+
+    void Pressed()
+    {
+        planner_.Pressed(lastSlot_, Clock::now());
+        pressed_.insert(lastSlot_);
+    }
+
+private:
+    // Every keymap change makes every client reload its keymap, so each batch goes out as
+    // one XKB request over the range of keycodes it touches; the keys between are sent
+    // back exactly as they are (syms and types), which the core request could not do.
+    void Write(const std::vector<int>& slots, const std::vector<quint32>& keysyms)
+    {
+        if (!xkb_) {
+            for (int slot : slots) {
+                std::vector<KeySym> row(size_t(map_.perKeycode), keysyms[size_t(slot)] ? KeySym(keysyms[size_t(slot)]) : NoSymbol);
+                XChangeKeyboardMapping(d_, map_.spare[size_t(slot)], map_.perKeycode, row.data(), 1);
+            }
+            return;
+        }
+        int low = 255;
+        int high = 0;
+        for (int slot : slots) {
+            const int kc = map_.spare[size_t(slot)];
+            low = std::min(low, kc);
+            high = std::max(high, kc);
+            XkbSymMapRec& entry = xkb_->map->key_sym_map[kc];
+            if (const quint32 keysym = keysyms[size_t(slot)]) {
+                KeySym* syms = XkbResizeKeySyms(xkb_, kc, 1);
+                if (!syms)
+                    continue;
+                syms[0] = keysym;
+                entry.kt_index[0] = XkbOneLevelIndex;
+                entry.group_info = XkbSetNumGroups(0, 1);
+                entry.width = 1;
+            } else {
+                entry = original_[size_t(slot)];
+                entry.offset = 0;
+            }
+        }
+        XkbMapChangesRec changes{};
+        changes.changed = XkbKeySymsMask;
+        changes.first_key_sym = KeyCode(low);
+        changes.num_key_syms = quint8(high - low + 1);
+        XkbChangeMap(d_, xkb_, &changes);
+    }
+
+    ::Display* d_;
+    const Keymap& map_;
+    Receiver& receiver_;
+    KeySlotPlanner planner_;
+    QSet<int> pressed_;
+    int lastSlot_ = -1;
+    XkbDescPtr xkb_ = nullptr;
+    std::vector<XkbSymMapRec> original_;  // the spare keys' entries before the typing
+};
+
+} // namespace
+
+Keyboard::Keyboard(XConnection& x) : x_(x) {}
+
+TypingResult Keyboard::Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape)
+{
+    std::vector<Stroke> strokes;
+    int skipped = 0;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const quint32 keysym = KeysymFor(chars[i].ch);
+        if (keysym == 0)
+            ++skipped;
+        else
+            strokes.push_back({keysym, false, chars[i].pause, int(i)});
+    }
+    if (!focus)
+        return {0, skipped, TypingResult::Stop::FocusLost};
+    TypingResult result = Send(focus, strokes, stopOnEscape);
+    result.skipped = skipped;
+    return result;
+}
+
+bool Keyboard::Press(SpecialKey key)
+{
+    Stroke stroke;
+    switch (key) {
+    case SpecialKey::Return: stroke.keysym = XK_Return; break;
+    case SpecialKey::Tab: stroke.keysym = XK_Tab; break;
+    case SpecialKey::Paste:
+        stroke.keysym = XK_v;
+        stroke.control = true;
+        break;
+    }
+    return Send(0, {stroke}, false).sent == 1;
+}
+
+bool Keyboard::IsEscapeDown()
+{
+    if (!x_.IsOpen())
+        return false;
+    const int escape = XKeysymToKeycode(x_.Display(), XK_Escape);
+    char keys[32] = {};
+    XQueryKeymap(x_.Display(), keys);
+    return IsDown(keys, escape);
+}
+
+TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape)
+{
+    TypingResult result;
+    ::Display* d = x_.Display();
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!d || !XTestQueryExtension(d, &event, &error, &major, &minor)) {
+        result.stop = TypingResult::Stop::NoKeyboard;
+        return result;
+    }
+    const Keymap map(d);
+
+    char keys[32] = {};
+    auto modifierHeld = [&] {
+        return std::any_of(map.modifiers.begin(), map.modifiers.end(), [&](int kc) { return IsDown(keys, kc); });
+    };
+    // A held Ctrl or Alt would turn the characters into shortcuts of the target.
+    auto waitForModifiers = [&] {
+        const auto deadline = Clock::now() + kModifierWait;
+        for (;;) {
+            XQueryKeymap(d, keys);
+            if (!modifierHeld())
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    if (!waitForModifiers()) {
+        result.stop = TypingResult::Stop::ModifiersHeld;
+        return result;
+    }
+
+    std::vector<quint32> remapped;  // keysyms in the order they need a spare keycode
+    for (const Stroke& s : strokes)
+        if (!map.direct.contains(s.keysym))
+            remapped.push_back(s.keysym);
+    size_t nextRemapped = 0;
+
+    Receiver receiver(x_, focus ? focus : CurrentFocus(x_));
+    SpareKeys spare(d, map, receiver);
+    for (const Stroke& s : strokes) {
+        if (focus && CurrentFocus(x_) != focus) {
+            result.stop = TypingResult::Stop::FocusLost;
+            break;
+        }
+        KeyRef key = map.direct.value(s.keysym);
+        const bool onSpare = key.keycode == 0;
+        if (onSpare) {
+            if (!spare.Available()) {
+                result.stop = TypingResult::Stop::NoKeyboard;
+                break;
+            }
+            key.keycode = spare.KeycodeFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
+        }
+        const bool control = s.control && map.control;
+        const bool shift = key.shift && map.shift;
+        if (control)
+            XTestFakeKeyEvent(d, unsigned(map.control), True, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(d, unsigned(map.shift), True, CurrentTime);
+        XTestFakeKeyEvent(d, unsigned(key.keycode), True, CurrentTime);
+        XTestFakeKeyEvent(d, unsigned(key.keycode), False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(d, unsigned(map.shift), False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(d, unsigned(map.control), False, CurrentTime);
+        XSync(d, False);
+        if (onSpare)
+            spare.Pressed();
+        ++result.sent;
+
+        if (s.pause.count() > 0)
+            std::this_thread::sleep_for(s.pause);
+        XQueryKeymap(d, keys);
+        if (stopOnEscape && IsDown(keys, map.escape)) {
+            result.stop = TypingResult::Stop::Escape;
+            break;
+        }
+        if (modifierHeld() && !waitForModifiers()) {
+            result.stop = TypingResult::Stop::ModifiersHeld;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace wk::x11

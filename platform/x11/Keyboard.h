@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Desktop.h"
+#include "platform/x11/XConnection.h"
+
+namespace wk::x11 {
+
+// Key strokes through XTest. Characters missing from the keymap go onto spare keycodes
+// (see KeySlotPlanner), which are cleared again before Type returns, however it ends.
+class Keyboard {
+public:
+    explicit Keyboard(XConnection& x);
+
+    TypingResult Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape);
+    bool Press(SpecialKey key);
+    bool IsEscapeDown();
+
+    // How long a keycode stays untouched after its press before it is remapped or cleared.
+    static constexpr std::chrono::milliseconds kSettle{120};
+    // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
+    static constexpr std::chrono::milliseconds kModifierWait{1000};
+
+private:
+    struct Stroke {
+        quint32 keysym = 0;
+        bool control = false;
+        std::chrono::milliseconds pause{0};
+        int source = -1;  // index into the typed characters, -1 for a bare key
+    };
+    TypingResult Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape);
+
+    XConnection& x_;
+};
+
+} // namespace wk::x11

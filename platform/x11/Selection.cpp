@@ -1,0 +1,87 @@
+#include "platform/x11/Selection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace wk::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+}
+
+// Waits for an event of `type` on `window` that `match` accepts.
+template <typename Match>
+bool WaitFor(XConnection& x, int type, XId window, Clock::time_point deadline, XEvent* event, Match match)
+{
+    for (;;) {
+        while (XCheckTypedWindowEvent(x.Display(), window, type, event))
+            if (match(*event))
+                return true;
+        const int left = RemainingMs(deadline);
+        if (left <= 0 || !x.WaitReadable(left))
+            return false;
+        XEventsQueued(x.Display(), QueuedAfterReading);
+    }
+}
+
+std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline)
+{
+    ::Display* d = x.Display();
+    const XId window = x.UtilityWindow();
+    const XId clipboard = x.Atom("CLIPBOARD");
+    const XId property = x.Atom("WK_SELECTION");
+    XDeleteProperty(d, window, property);
+    XConvertSelection(d, clipboard, target, property, window, CurrentTime);
+    XFlush(d);
+    XEvent event;
+    const bool answered = WaitFor(x, SelectionNotify, window, deadline, &event, [&](const XEvent& e) {
+        return e.xselection.selection == clipboard && e.xselection.target == target;
+    });
+    if (!answered || event.xselection.property == None)
+        return std::nullopt;
+    auto first = x.GetProperty(window, property, true);
+    if (!first)
+        return std::nullopt;
+    if (first->type != x.Atom("INCR"))
+        return first->bytes;
+
+    // Large texts come in chunks: each deletion of the property asks for the next one,
+    // and an empty chunk ends the transfer.
+    QByteArray all;
+    for (;;) {
+        const bool more = WaitFor(x, PropertyNotify, window, deadline, &event, [&](const XEvent& e) {
+            return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+        });
+        if (!more)
+            return std::nullopt;
+        auto chunk = x.GetProperty(window, property, true);
+        if (!chunk)
+            continue;  // a notice from before the last deletion
+        if (chunk->bytes.isEmpty())
+            return all;
+        all += chunk->bytes;
+    }
+}
+
+} // namespace
+
+QString ReadClipboard(XConnection& x, std::chrono::milliseconds timeout)
+{
+    if (!x.IsOpen() || XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD")) == None)
+        return QString();
+    x.DiscardEvents();
+    const auto deadline = Clock::now() + timeout;
+    if (const auto utf8 = Transfer(x, x.Atom("UTF8_STRING"), deadline))
+        return QString::fromUtf8(*utf8);
+    if (RemainingMs(deadline) > 0)
+        if (const auto latin1 = Transfer(x, XA_STRING, deadline))
+            return QString::fromLatin1(*latin1);
+    return QString();
+}
+
+} // namespace wk::x11

@@ -1,0 +1,322 @@
+#include "platform/x11/X11Desktop.h"
+
+#include "platform/DesktopFiles.h"
+#include "platform/FileVersion.h"
+#include "platform/InputMethod.h"
+#include "platform/InstanceLock.h"
+#include "platform/x11/Keyboard.h"
+#include "platform/x11/Selection.h"
+#include "platform/x11/StayOnTop.h"
+#include "platform/x11/WindowQueries.h"
+#include "platform/x11/XConnection.h"
+#include "store/DataFolder.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kLongestWait{1000};
+constexpr milliseconds kClipboardTimeout{1000};
+constexpr milliseconds kFallbackFocusWait{50};
+
+milliseconds Capped(milliseconds wait)
+{
+    return std::clamp(wait, milliseconds(0), kLongestWait);
+}
+
+template <typename Done>
+bool PollUntil(Clock::time_point deadline, Done done)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
+bool QtOnX11()
+{
+    return qGuiApp && QGuiApplication::platformName() == u"xcb"_s;
+}
+
+} // namespace
+
+struct X11Desktop::Impl {
+    explicit Impl(const QByteArray& displayName) : x(displayName), keyboard(x) {}
+
+    x11::XConnection x;
+    x11::Keyboard keyboard;
+    InputMethod inputMethod;
+    std::unique_ptr<QObject> clipboardWatch;  // context of the dataChanged connection
+
+    bool IsOwnWindow(x11::XId window)
+    {
+        if (x11::PidOf(x, window) == qint64(getpid()))
+            return true;
+        // Not every window carries _NET_WM_PID.
+        if (QtOnX11())
+            for (QWindow* own : QGuiApplication::allWindows())
+                if (own->handle() && x11::XId(own->winId()) == window)
+                    return true;
+        return false;
+    }
+
+    bool RaiseAndFocus(x11::XId window)
+    {
+        x11::ErrorTrap trap(x);
+        XRaiseWindow(x.Display(), window);
+        // An unmapped (minimized or hidden) window refuses the focus with BadMatch.
+        XSetInputFocus(x.Display(), window, RevertToParent, CurrentTime);
+        return !trap.Failed();
+    }
+
+    void RequestActivation(x11::XId window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = x.Atom("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // from a pager: the user asked for it
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x.Display(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x.Display());
+    }
+};
+
+X11Desktop::X11Desktop(const QByteArray& displayName) : d_(std::make_unique<Impl>(displayName)) {}
+
+X11Desktop::~X11Desktop() = default;
+
+InstanceLock X11Desktop::LockSingleInstance(const QString& name, milliseconds wait)
+{
+    return LockInstance(name, Capped(wait));
+}
+
+WindowId X11Desktop::FindTopLevelWindow(const QString& className, const QString& title)
+{
+    return x11::FindClient(d_->x, className, title);
+}
+
+bool X11Desktop::IsWindowVisible(WindowId window)
+{
+    return x11::IsShownOrMinimized(d_->x, window);
+}
+
+bool X11Desktop::CloseWindow(WindowId window, milliseconds wait)
+{
+    auto& x = d_->x;
+    if (!x11::Exists(x, window))
+        return true;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.Atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(x.Atom("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    {
+        x11::ErrorTrap trap(x);
+        XSendEvent(x.Display(), window, False, NoEventMask, &event);
+        if (trap.Failed())
+            return !x11::Exists(x, window);
+    }
+    return PollUntil(Clock::now() + Capped(wait), [&] { return !x11::Exists(x, window); });
+}
+
+bool X11Desktop::BringToFront(WindowId window, milliseconds wait)
+{
+    auto& x = d_->x;
+    if (!x11::Exists(x, window))
+        return false;
+    const auto deadline = Clock::now() + Capped(wait);
+    auto active = [&] { return x11::FocusIsWithin(x, window); };
+    if (x11::HasWindowManager(x)) {
+        d_->RequestActivation(window);
+        if (PollUntil(deadline, active))
+            return true;
+        if (wait.count() == 0)
+            return false;
+        // A window manager that ignored the request: take the focus directly.
+        if (!x11::Exists(x, window) || !d_->RaiseAndFocus(window))
+            return false;
+        return PollUntil(Clock::now() + kFallbackFocusWait, active);
+    }
+    // Without a window manager nobody answers the request.
+    if (!d_->RaiseAndFocus(window))
+        return false;
+    return PollUntil(deadline, active);
+}
+
+std::optional<WindowInfo> X11Desktop::ForegroundWindow()
+{
+    auto& x = d_->x;
+    const x11::XId window = x11::ActiveWindow(x);
+    if (!window || d_->IsOwnWindow(window) || x11::IsDockOrDesktop(x, window))
+        return std::nullopt;
+    WindowInfo info{window, x11::ClassOf(x, window), x11::TitleOf(x, window)};
+    if (info.className.isEmpty() && !x11::Exists(x, window))
+        return std::nullopt;
+    return info;
+}
+
+QString X11Desktop::WindowTitle(WindowId window)
+{
+    return x11::TitleOf(d_->x, window);
+}
+
+WindowId X11Desktop::FocusedWindow()
+{
+    return x11::CurrentFocus(d_->x);
+}
+
+TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
+{
+    InputMethodClosed closed(d_->inputMethod);
+    TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape);
+    d_->x.DiscardEvents();
+    return result;
+}
+
+bool X11Desktop::PressKey(SpecialKey key)
+{
+    const bool sent = d_->keyboard.Press(key);
+    d_->x.DiscardEvents();
+    return sent;
+}
+
+bool X11Desktop::IsEscapeDown()
+{
+    return d_->keyboard.IsEscapeDown();
+}
+
+void X11Desktop::ResetInputMethod()
+{
+    d_->inputMethod.Reset();
+}
+
+QString X11Desktop::ClipboardText()
+{
+    // Our own text is answered by our own event loop, which is busy here.
+    if (QtOnX11() && QGuiApplication::clipboard()->ownsClipboard())
+        return QGuiApplication::clipboard()->text();
+    return x11::ReadClipboard(d_->x, kClipboardTimeout);
+}
+
+void X11Desktop::SetClipboardText(const QString& text)
+{
+    if (qGuiApp)
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void X11Desktop::WatchClipboard(std::function<void(ClipboardChange)> onChange)
+{
+    UnwatchClipboard();
+    if (!qGuiApp || !onChange)
+        return;
+    d_->clipboardWatch = std::make_unique<QObject>();
+    QObject* context = d_->clipboardWatch.get();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, context, [clipboard, context, onChange] {
+        if (!clipboard->ownsClipboard()) {
+            onChange(ClipboardChange{false});
+            return;
+        }
+        // Qt announces our own write from inside setText; deliver it once the writer is done.
+        QTimer::singleShot(0, context, [onChange] { onChange(ClipboardChange{true}); });
+    });
+}
+
+void X11Desktop::UnwatchClipboard()
+{
+    d_->clipboardWatch.reset();
+}
+
+void X11Desktop::SetWindowClass(QWidget& window, const QString& className)
+{
+    auto& x = d_->x;
+    const x11::XId id = window.winId();
+    if (!x.IsOpen() || !id)
+        return;
+    // Keep the instance half Qt chose; only the class is ours to name.
+    QByteArray instance;
+    if (const auto current = x.GetProperty(id, XA_WM_CLASS); current && current->format == 8)
+        instance = current->bytes.left(current->bytes.indexOf('\0'));
+    if (instance.isEmpty())
+        instance = QCoreApplication::applicationName().toLatin1();
+    QByteArray cls = className.toLatin1();
+    XClassHint hint{instance.data(), cls.data()};
+    XSetClassHint(x.Display(), id, &hint);
+    // Done before the window manager sees the window mapped through Qt's connection.
+    XSync(x.Display(), False);
+}
+
+void X11Desktop::SetWindowOpacity(QWidget& window, int alpha)
+{
+    const qreal opacity = std::clamp(alpha, 0, 255) / 255.0;
+    if (window.windowOpacity() == opacity)
+        return;
+    window.setWindowOpacity(opacity);
+    // Outside an input event Qt does not flush the property change by itself.
+    if (qGuiApp)
+        QGuiApplication::sync();
+}
+
+void X11Desktop::SetStayOnTop(QWidget& window, bool onTop)
+{
+    x11::ApplyStayOnTop(window, onTop);
+}
+
+QPoint X11Desktop::PointerPosition()
+{
+    return QCursor::pos();
+}
+
+QString X11Desktop::SpecialFolder(int csidl)
+{
+    return GetSpecialFolder(csidl);
+}
+
+bool X11Desktop::MoveFolderToTrash(const QString& path)
+{
+    return wk::MoveFolderToTrash(path);
+}
+
+void X11Desktop::PlaySound(const QString& fileName)
+{
+    PlaySoundFile(fileName);
+}
+
+bool X11Desktop::OpenHelp(const QString& fileName)
+{
+    return OpenDocument(fileName);
+}
+
+std::optional<FileVersion> X11Desktop::ProgramFileVersion()
+{
+    return ReadFileVersion(u"/proc/self/exe"_s);
+}
+
+} // namespace wk

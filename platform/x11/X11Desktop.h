@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace wk {
+
+// The desktop of an X11 session with an EWMH window manager, or none.
+// Uses a connection of its own; the clipboard and our own windows go through Qt.
+class X11Desktop final : public Desktop {
+public:
+    // Empty name: $DISPLAY. Without a display the window and key operations give empty results.
+    explicit X11Desktop(const QByteArray& displayName = QByteArray());
+    ~X11Desktop() override;
+
+    InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
+    WindowId FindTopLevelWindow(const QString& className, const QString& title) override;
+    bool IsWindowVisible(WindowId window) override;
+    bool CloseWindow(WindowId window, std::chrono::milliseconds wait) override;
+    bool BringToFront(WindowId window, std::chrono::milliseconds wait) override;
+    std::optional<WindowInfo> ForegroundWindow() override;
+    QString WindowTitle(WindowId window) override;
+    WindowId FocusedWindow() override;
+    TypingResult Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape) override;
+    bool PressKey(SpecialKey key) override;
+    bool IsEscapeDown() override;
+    void ResetInputMethod() override;
+    QString ClipboardText() override;
+    void SetClipboardText(const QString& text) override;
+    void WatchClipboard(std::function<void(ClipboardChange)> onChange) override;
+    void UnwatchClipboard() override;
+    void SetWindowClass(QWidget& window, const QString& className) override;
+    void SetWindowOpacity(QWidget& window, int alpha) override;
+    void SetStayOnTop(QWidget& window, bool onTop) override;
+    QPoint PointerPosition() override;
+    QString SpecialFolder(int csidl) override;
+    bool MoveFolderToTrash(const QString& path) override;
+    void PlaySound(const QString& fileName) override;
+    bool OpenHelp(const QString& fileName) override;
+    std::optional<FileVersion> ProgramFileVersion() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace wk

@@ -1,0 +1,75 @@
+#include "tests/x11/X11Support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace wk::test {
+namespace {
+
+class Clipboard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        desktop.WatchClipboard([this](ClipboardChange change) { changes.append(change.ownWrite); });
+    }
+    void CopyElsewhere(const QByteArray& utf8)
+    {
+        RunProgram(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-i"_s}, utf8);
+    }
+
+    X11Desktop desktop;
+    QList<bool> changes;  // ownWrite of each notice
+};
+
+TEST_F(Clipboard, OurTextIsReadByOthersAndAnnouncedAfterTheWrite)
+{
+    const QString text = u"定型文の貼り付け 😀\r\n2行目"_s;
+    desktop.SetClipboardText(text);
+    EXPECT_TRUE(changes.isEmpty()) << "never from inside the write";
+    EXPECT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }, 1s));
+    EXPECT_EQ(changes, QList<bool>{true});
+    EXPECT_EQ(RunProgram(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), text.toUtf8());
+    EXPECT_EQ(desktop.ClipboardText(), text);
+}
+
+TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
+{
+    CopyElsewhere("クリップボード");
+    ASSERT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }, 2s));
+    EXPECT_EQ(changes.constFirst(), false);
+    EXPECT_EQ(desktop.ClipboardText(), u"クリップボード"_s);
+
+    // Large texts travel in chunks.
+    QByteArray large;
+    while (large.size() < 1'500'000)
+        large += "あいうえお1234567890\n";
+    CopyElsewhere(large);
+    EXPECT_EQ(desktop.ClipboardText().toUtf8(), large);
+
+    desktop.UnwatchClipboard();
+    const qsizetype seen = changes.size();
+    CopyElsewhere("later");
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(changes.size(), seen) << "no notices after unwatching";
+}
+
+TEST_F(Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextWithinASecond)
+{
+    QProcess mute;
+    mute.start(QCoreApplication::applicationDirPath() + u"/wk_mute_owner"_s);
+    ASSERT_TRUE(mute.waitForReadyRead(5000));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(desktop.ClipboardText(), QString());
+    EXPECT_LT(timer.elapsed(), 1200);
+    mute.kill();
+    mute.waitForFinished();
+}
+
+} // namespace
+} // namespace wk::test
