@@ -7,28 +7,40 @@
 
 namespace wk {
 
-// The main window's list widgets as the store fills them.
+// What a row shows of a text: laying out a line of megabytes at every repaint would
+// freeze the window, and no one reads past a screenful anyway.
+inline QString RowText(const QString& text)
+{
+    constexpr qsizetype kShown = 1000;
+    return text.size() <= kShown ? text : text.first(kShown) + u'…';
+}
+
+// The main window's list widgets as the store fills them. Names are the key back to
+// the codes and stay whole; phrase rows may be shortened for display.
 class ListWidgetTarget final : public ListTarget {
 public:
-    explicit ListWidgetTarget(QListWidget& list) : list_(list) {}
+    enum Rows { WholeNames, ShortenedPhrases };
+    ListWidgetTarget(QListWidget& list, Rows rows) : list_(list), shorten_(rows == ShortenedPhrases) {}
     void clear() override { list_.clear(); }
     void add(const QString& item) override
     {
-        auto* row = new QListWidgetItem(item, &list_);
-        row->setToolTip(item);  // the row's full text as its hint
+        auto* row = new QListWidgetItem(shown(item), &list_);
+        row->setToolTip(row->text());  // the row's text as its hint
     }
     void setItem(int index, const QString& item) override
     {
         if (QListWidgetItem* row = list_.item(index)) {
-            row->setText(item);
-            row->setToolTip(item);
+            row->setText(shown(item));
+            row->setToolTip(row->text());
         }
     }
     int count() const override { return list_.count(); }
     void select(int index) override { list_.setCurrentRow(index); }
 
 private:
+    QString shown(const QString& item) const { return shorten_ ? RowText(item) : item; }
     QListWidget& list_;
+    bool shorten_;
 };
 
 class ComboBoxTarget final : public ListTarget {

@@ -236,7 +236,7 @@ void TF1_Main::ApplyReadingColour(bool reading)
 
 void TF1_Main::LoadPhraseList(const ListQuery& query)
 {
-    ListWidgetTarget target(*LB_StrList);
+    ListWidgetTarget target(*LB_StrList, ListWidgetTarget::ShortenedPhrases);
     if (ReadingMode())
         LoadStrListYomi(dm_, query, target, StrListAutoNo);
     else
@@ -281,7 +281,7 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
     CB_DicList->setCurrentIndex(dicRow >= 0 ? dicRow : 0);
     const QString d = CurrentDicName();
 
-    ListWidgetTarget cates(*LB_CateList);
+    ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
     if (LB_CateList->count() > 0) {
         const int cateRow = FindRow(Rows(*LB_CateList), cateName);
@@ -293,7 +293,7 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
 void TF1_Main::CB_DicListChange()
 {
     const QString d = CurrentDicName();
-    ListWidgetTarget cates(*LB_CateList);
+    ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
     if (LB_CateList->count() > 0)
         LB_CateList->setCurrentRow(0);

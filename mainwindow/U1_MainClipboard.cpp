@@ -95,7 +95,7 @@ void TF1_Main::CaptureClipboardText()
         if (CurrentDicName() == kClipboardDicName) {
             const int selected = LB_CateList->currentRow();
             if (LB_CateList->count() == 0 || LB_CateList->item(0)->text() != today) {
-                ListWidgetTarget cates(*LB_CateList);
+                ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
                 LoadCateList(dm_, CateListQuery(kClipboardDicName), cates);
                 // Newest first: a new day comes in on top and the selection moves with its row.
                 LB_CateList->setCurrentRow(std::min(selected + 1, LB_CateList->count() - 1));

@@ -42,7 +42,7 @@ void TF1_Main::Timer1Timer()
 
     if (Now().time().second() == 0 && LB_StrList->count() > 0 && !PopularOrder()) {
         const int firstVisible = LB_StrList->verticalScrollBar()->value();
-        ListWidgetTarget target(*LB_StrList);
+        ListWidgetTarget target(*LB_StrList, ListWidgetTarget::ShortenedPhrases);
         RefreshDateStrs(dm_, StrListQuery(CurrentDicName(), CurrentCateName(), SortNo), target);
         LB_StrList->verticalScrollBar()->setValue(firstVisible);
     }

@@ -209,6 +209,50 @@ TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
     EXPECT_EQ(todaysPhrases().size(), 1) << "our own paste is not registered";
 }
 
+TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
+{
+    QProcess* wakuran = startWakuran();
+    const WindowId window = mainWindow();
+    auto responsive = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        RunTool(u"xdotool"_s, {u"getwindowname"_s, QString::number(window)});
+        return wakuran->state() == QProcess::Running && desktop.IsWindowVisible(window)
+            && std::chrono::steady_clock::now() - started < 1s;
+    };
+
+    // A password manager's copy is neither stored nor remembered.
+    QProcess* secret = startProcess(kBin + u"/wk_secret_copier", {u"hunter2-secret"_s});
+    secret->waitForReadyRead(5000);
+    QThread::msleep(500);
+    secret->kill();
+    secret->waitForFinished(3000);
+    EXPECT_TRUE(todaysPhrases().isEmpty());
+
+    // Control characters only, a 5 MB text, a burst of twenty copies.
+    copy(u""_s);
+    copy(QString(5 * 1024 * 1024, u'x'));
+    for (int i = 0; i < 20; ++i) {
+        QProcess xclip;
+        xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s});
+        xclip.write(QByteArray("burst ") + QByteArray::number(i));
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(5000);
+        QThread::msleep(45);
+    }
+    QThread::msleep(800);
+    EXPECT_TRUE(responsive());
+    const QStringList stored = todaysPhrases();
+    EXPECT_TRUE(stored.contains(u"burst 19"_s)) << stored.join(u"|"_s).left(300).toStdString();
+    EXPECT_FALSE(stored.join(u' ').contains(u"hunter2"_s));
+
+    // A clipboard owner that never answers costs at most a second per read.
+    QProcess* mute = startProcess(kBin + u"/wk_mute_owner");
+    mute->waitForReadyRead(5000);
+    QThread::msleep(1500);
+    EXPECT_TRUE(responsive());
+    mute->kill();
+}
+
 TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
 {
     QProcess* first = startWakuran();

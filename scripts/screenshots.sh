@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
+# window (phrase mode, reading mode, popularity order) and of the tray menu.
+#   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${WAKURAN_BUILD_DIR:-$root/build}"
+out="${1:-$build/screenshots}"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" >/dev/null
+mkdir -p "$out"
+
+. "$root/scripts/virtual-desktop.sh"
+start_virtual_desktop
+home="$(mktemp -d)"
+trap 'stop_virtual_desktop; kill "${wakuran:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
+data="$home/data/Wakuran"
+mkdir -p "$data" "$home/run"
+chmod 700 "$home/run"
+cp "$build/bin/WKDB.dat" "$data/Wakuran.wkd"
+sqlite3 "$data/Wakuran.wkd" < "$root/scripts/sample-library.sql"
+printf '[Config]\r\nDicPath=ビジネス\r\nCatePath=挨拶\r\nHidden=0\r\n[Window]\r\nWindowLeft=40\r\nWindowTop=60\r\n' > "$data/Wakuran.ini"
+
+XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran" &
+wakuran=$!
+for _ in $(seq 1 100); do
+  window=$(xdotool search --class TF1_Main 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+sleep 1.5
+grab() { "$build/bin/wk_screen_grab" "$out/$1.png" 20 30 340 420; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.6; }
+xdotool mousemove 900 700
+sleep 0.3
+grab main-phrases
+click 40 62 3          # a right click on the list switches to readings
+xdotool mousemove 900 700
+grab main-readings
+click 40 62 3
+click 20 8             # 表示
+xdotool key Up Return  # 人気順（高い順）, the menu's last item
+sleep 0.6
+xdotool mousemove 900 700
+grab main-popular
+# The tray icon stands at the right end of the panel on top.
+xdotool mousemove 1268 12 click 3
+sleep 0.8
+"$build/bin/wk_screen_grab" "$out/tray-menu.png" 880 0 400 320
+xdotool key Escape
+echo "Screenshots in $out"
