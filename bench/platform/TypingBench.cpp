@@ -147,8 +147,12 @@ void TypeJapaneseAtTheSendingPace(benchmark::State& state)
         const double cpuBefore = WindowManagerCpu();
         QElapsedTimer timer;
         timer.start();
-        desktop.Type(focus, chars, false);
+        const wk::TypingResult result = desktop.Type(focus, chars, false);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (result.stop != wk::TypingResult::Stop::Completed) {
+            state.SkipWithError(focus ? "typing stopped early" : "the target did not take the focus");
+            break;
+        }
         timer.restart();
         desktop.BringToFront(other->window, 1000ms);
         activation += double(timer.elapsed());
@@ -187,17 +191,25 @@ void TypeMixedWithoutPause(benchmark::State& state)
         chars.append({ch, 0ms});
     QString expected;
     int lost = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const wk::WindowId focus = Focus(desktop, target->window);
+        const double cpuBefore = WindowManagerCpu();
         QElapsedTimer timer;
         timer.start();
-        desktop.Type(focus, chars, false);
+        const wk::TypingResult result = desktop.Type(focus, chars, false);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (result.stop != wk::TypingResult::Stop::Completed) {
+            state.SkipWithError(focus ? "typing stopped early" : "the target did not take the focus");
+            break;
+        }
         expected += text;
         WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
+        cpu += WindowManagerCpu() - cpuBefore;
         lost = Lost(expected, QString::fromUtf8(target->Output()));
     }
     state.counters["lost"] = lost;
+    state.counters["wm_cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000;
     state.counters["chars_per_s"] = benchmark::Counter(500.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(TypeMixedWithoutPause)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

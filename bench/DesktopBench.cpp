@@ -1,0 +1,107 @@
+// The program as a whole on a real X server, with a library of 100 000 phrases:
+// cold start to the main window shown, idle CPU over a minute, resident memory.
+// Run by scripts/bench-desktop.sh, which provides the display.
+//   bench_desktop [IDLE_SECONDS]
+#include "bench/support/SampleLibrary.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// User plus system CPU seconds of a process so far.
+double CpuSeconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    // After the command: state is field 0, utime field 11, stime field 12.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray StatusLine(qint64 pid, const QByteArray& key)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).simplified();
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(u"data/Wakuran"_s));
+    QDir().mkpath(home.filePath(u"run"_s));
+    QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    wk::bench::MakeSampleLibrary(home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"run"_s));
+    env.insert(u"HOME"_s, home.path());
+    // The last dictionary shown: a category of 1 000 phrases fills the list at start.
+    QFile ini(home.filePath(u"data/Wakuran/Wakuran.ini"_s));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=0\r\n").toUtf8());
+    ini.close();
+
+    wk::X11Desktop desktop;
+    const QString program = QCoreApplication::applicationDirPath() + u"/wakuran"_s;
+    std::vector<double> starts;
+    for (int run = 0; run < 7; ++run) {
+        QProcess wakuran;
+        wakuran.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        wakuran.start(program);
+        wk::WindowId window = 0;
+        while (timer.elapsed() < 10000) {
+            window = desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
+            if (window && desktop.IsWindowVisible(window))
+                break;
+            QThread::usleep(500);
+        }
+        starts.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const bool last = run == 6;
+        if (!last) {
+            desktop.CloseWindow(window, 2s);
+            wakuran.waitForFinished(5000);
+            continue;
+        }
+        QThread::sleep(3);  // let the start settle before measuring idleness
+        const qint64 pid = wakuran.processId();
+        const double cpuBefore = CpuSeconds(pid);
+        QThread::sleep(idleSeconds);
+        const double cpu = CpuSeconds(pid) - cpuBefore;
+        std::printf("idle: %.2f%% of one core over %d s (%.2f s CPU)\n", 100.0 * cpu / idleSeconds, idleSeconds, cpu);
+        std::printf("resident memory: %s (peak %s)\n", StatusLine(pid, "VmRSS:").constData(),
+                    StatusLine(pid, "VmHWM:").constData());
+        desktop.CloseWindow(window, 2s);
+        wakuran.waitForFinished(5000);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::printf("cold start to the main window shown: median %.0f ms (min %.0f, max %.0f, %zu runs)\n",
+                starts[starts.size() / 2], starts.front(), starts.back(), starts.size());
+    return 0;
+}

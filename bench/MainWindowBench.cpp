@@ -1,0 +1,68 @@
+// One clipboard capture through the main window, from the change notice to the phrase
+// list refreshed, on a library of 100 000 phrases with today's clipboard category shown.
+// The deliberate 50 ms wait before reading is left out: the capture is called directly.
+#include "bench/support/SampleLibrary.h"
+#include "core/Clock.h"
+#include "core/Error.h"
+#include "core/Pause.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/U1_Main.h"
+#include "platform/fake/FakeDesktop.h"
+#include "store/datetext/DateText.h"
+#include "store/datetext/RegionalSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void CaptureThroughTheWindow(benchmark::State& state)
+{
+    wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
+    wk::ScopedClock clock(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
+    QTemporaryDir dir;
+    const wk::Folders folders = wk::Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.filePath(u"data"_s),
+                                                   dir.filePath(u"docs"_s));
+    QDir().mkpath(folders.DataFolder);
+    wk::bench::MakeSampleLibrary(folders.DefaultDbPath, u"2024/05/20"_s);
+
+    wk::FakeDesktop desktop;
+    wk::TF1_Main* window = nullptr;
+    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings.ConnectionString : QString(); });
+    wk::TF1_Main main(desktop, dm, folders);
+    window = &main;
+    main.show();
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        desktop.clipboard = u"コピーした文章 %1"_s.arg(++n);
+        try {
+            main.CaptureClipboardText();
+        } catch (const wk::Error& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    if (main.LB_StrList->count() < 1000)
+        state.SkipWithError("today's category is not shown");
+    main.FormClose();
+}
+BENCHMARK(CaptureThroughTheWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    wk::Messages().inform = [](QWidget*, const QString&, const QString&) {};
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
