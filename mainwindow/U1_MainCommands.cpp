@@ -179,6 +179,7 @@ void TF1_Main::MB_PosiClick()
 
 void TF1_Main::MB_HelpClick()
 {
+    // The help is an HTML page beside the program, shown by the desktop's viewer.
     if (!desktop_.OpenHelp(u"Wakuran.html"_s))
         Messages().error(this, u"ヘルプを表示できません"_s);
 }

@@ -8,6 +8,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -229,6 +230,20 @@ TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
     window->TrayIcon1Click();
     EXPECT_TRUE(window->isVisible() && !window->isMinimized());
     EXPECT_EQ(window->Fade.FadeLevel, WindowFade::kFullLevel);
+}
+
+TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
+{
+    QDir().mkpath(folders.DataFolder);
+    test::WriteBytes(folders.DefaultDbPath, QByteArray(4096, 'z'));
+    start();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(folders.DefaultDbPath)) << errors[0].toStdString();
+    EXPECT_TRUE(window->isVisible());
+    copy(u"lost quietly"_s);  // the capture fails silently
+    window->Timer1Timer();    // and so does the tick
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(desktop.IsWatchingClipboard());
 }
 
 TEST_F(MainWindowTest, ClearingCountsAsksFirst)
