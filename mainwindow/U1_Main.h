@@ -10,6 +10,9 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -155,7 +158,16 @@ private:
     void BuildTray();
     void ApplyReadingColour(bool reading);
     void LoadPhraseList(const ListQuery& query);
-    void SendText(const QList<TypedChar>& chars, bool stopOnEscape);
+    // The road every phrase takes: its text, the target forward, delivery, the Enter of
+    // CrLf, the input-method reset, the count.
+    struct PhraseDelivery {
+        std::function<void(const QString&)> beforeFocus;
+        std::chrono::milliseconds settle{0};
+        std::function<void(const QString&)> deliver;
+        bool resetInputMethod = true;
+    };
+    void SendPhrase(int autoNo, const PhraseDelivery& how);
+    std::optional<int> SelectedAutoNo() const;
     void JoinClipboardWatch();
     void HideMainWindow();
     QRect WindowRect() const;

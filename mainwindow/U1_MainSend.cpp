@@ -53,62 +53,64 @@ std::optional<QString> TF1_Main::PhraseText(int autoNo)
     return DecoratePhrase(text, ActiveSettings);
 }
 
-void TF1_Main::SendText(const QList<TypedChar>& chars, bool stopOnEscape)
+void TF1_Main::SendPhrase(int autoNo, const PhraseDelivery& how)
 {
-    desktop_.Type(TargetFocus, chars, stopOnEscape);
+    const std::optional<QString> text = PhraseText(autoNo);
+    if (!text)
+        return;
+    if (how.beforeFocus)
+        how.beforeFocus(*text);
+    if (!FocusTarget())
+        return;
+    Pause(how.settle);
+    how.deliver(*text);
+    if (ActiveSettings.CrLf)
+        desktop_.PressKey(SpecialKey::Return);
+    if (how.resetInputMethod)
+        desktop_.ResetInputMethod();
+    IncFovCount(dm_, QString::number(autoNo));
+}
+
+std::optional<int> TF1_Main::SelectedAutoNo() const
+{
+    const int row = LB_StrList->currentRow();
+    if (row < 0 || row >= static_cast<int>(StrListAutoNo.size()))
+        return std::nullopt;
+    return StrListAutoNo[static_cast<size_t>(row)];
 }
 
 void TF1_Main::TB_StudyClick()
 {
-    const int row = LB_StrList->currentRow();
-    if (row < 0 || row >= static_cast<int>(StrListAutoNo.size()))
-        return;
-    const int autoNo = StrListAutoNo[static_cast<size_t>(row)];
-    const std::optional<QString> text = PhraseText(autoNo);
-    if (!text)
-        return;
-    OwnClipboardWrite = true;
-    desktop_.SetClipboardText(*text);
-    if (!FocusTarget())
-        return;
-    Pause(100ms);
-    desktop_.PressKey(SpecialKey::Paste);
-    if (ActiveSettings.CrLf)
-        desktop_.PressKey(SpecialKey::Return);
-    desktop_.ResetInputMethod();
-    IncFovCount(dm_, QString::number(autoNo));
+    if (const std::optional<int> autoNo = SelectedAutoNo()) {
+        SendPhrase(*autoNo, {.beforeFocus = [this](const QString& text) {
+                                 OwnClipboardWrite = true;
+                                 desktop_.SetClipboardText(text);
+                             },
+                             .settle = 100ms,
+                             .deliver = [this](const QString&) { desktop_.PressKey(SpecialKey::Paste); },
+                             .resetInputMethod = true});
+    }
 }
 
 void TF1_Main::LB_StrListDblClick()
 {
-    const int row = LB_StrList->currentRow();
-    if (row < 0 || row >= static_cast<int>(StrListAutoNo.size()))
-        return;
-    const int autoNo = StrListAutoNo[static_cast<size_t>(row)];
-    const std::optional<QString> text = PhraseText(autoNo);
-    if (!text || !FocusTarget())
-        return;
-    Pause(50ms);
-    SendText(TypingSequence(*text), true);
-    if (ActiveSettings.CrLf)
-        desktop_.PressKey(SpecialKey::Return);
-    desktop_.ResetInputMethod();
-    IncFovCount(dm_, QString::number(autoNo));
+    if (const std::optional<int> autoNo = SelectedAutoNo()) {
+        SendPhrase(*autoNo, {.beforeFocus = {},
+                             .settle = 50ms,
+                             .deliver = [this](const QString& text) { desktop_.Type(TargetFocus, TypingSequence(text), true); },
+                             .resetInputMethod = true});
+    }
 }
 
 void TF1_Main::PopularItemClick(int index)
 {
     if (index < 0 || index >= static_cast<int>(PopularAutoNo.size()))
         return;
-    const int autoNo = PopularAutoNo[static_cast<size_t>(index)];
-    const std::optional<QString> text = PhraseText(autoNo);
-    if (!text || !FocusTarget())
-        return;
-    Pause(100ms);
-    SendText(TraySequence(*text), false);
-    if (ActiveSettings.CrLf)
-        desktop_.PressKey(SpecialKey::Return);
-    IncFovCount(dm_, QString::number(autoNo));
+    SendPhrase(PopularAutoNo[static_cast<size_t>(index)],
+               {.beforeFocus = {},
+                .settle = 100ms,
+                .deliver = [this](const QString& text) { desktop_.Type(TargetFocus, TraySequence(text), false); },
+                .resetInputMethod = false});
 }
 
 void TF1_Main::TB_EnterClick()
