@@ -26,7 +26,11 @@ void TF1_Main::TrackTarget()
 
 bool TF1_Main::FocusTarget()
 {
-    if (TargetWindow != 0 && !desktop_.BringToFront(TargetWindow, 500ms)) {
+    // Without a target there is nowhere to send to: keys typed into our own window would
+    // only arrive after the keyboard mapping they needed was gone.
+    if (TargetWindow == 0)
+        return false;
+    if (!desktop_.BringToFront(TargetWindow, 500ms)) {
         // The target has gone; nothing is sent rather than typed into a stranger.
         TargetWindow = 0;
         SB_TextTitle->clear();

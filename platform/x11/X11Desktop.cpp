@@ -153,6 +153,9 @@ bool X11Desktop::BringToFront(WindowId window, milliseconds wait)
         return false;
     const auto deadline = Clock::now() + Capped(wait);
     auto active = [&] { return x11::FocusIsWithin(x, window); };
+    // A program that has only just created its window may not have it mapped yet.
+    if (!PollUntil(deadline, [&] { return x11::IsShownOrMinimized(x, window); }))
+        return false;
     if (x11::HasWindowManager(x)) {
         d_->RequestActivation(window);
         if (PollUntil(deadline, active))
