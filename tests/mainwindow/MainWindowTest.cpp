@@ -162,6 +162,9 @@ TEST_F(MainWindowTest, AVanishedTargetGetsNothing)
 {
     start();
     copy(u"secret plan"_s);
+    window->LB_StrList->setCurrentRow(0);
+    window->LB_StrListDblClick();  // no other window has been active yet
+    EXPECT_EQ(desktop.typed, QString());
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
     window->TrackTarget();
     desktop.windows.clear();
@@ -250,6 +253,8 @@ TEST_F(MainWindowTest, ClearingCountsAsksFirst)
 {
     start();
     copy(u"x"_s);
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    window->TrackTarget();
     window->LB_StrList->setCurrentRow(0);
     window->LB_StrListDblClick();
     answerOk = false;
