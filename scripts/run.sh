@@ -11,6 +11,6 @@ if [ -z "${DISPLAY:-}" ]; then
   . "$root/scripts/virtual-desktop.sh"
   start_virtual_desktop
   echo "No display was set: Wakuran runs on the virtual display $DISPLAY."
-  echo "Look at it with: DISPLAY=$DISPLAY xwd -root | convert xwd:- shot.png  (Ctrl+C stops it)"
+  echo "Look at it with: DISPLAY=$DISPLAY $build/bin/wk_screen_grab shot.png  (Ctrl+C stops it)"
 fi
 "$build/bin/wakuran"
