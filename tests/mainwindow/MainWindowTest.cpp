@@ -249,6 +249,38 @@ TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
     EXPECT_TRUE(desktop.IsWatchingClipboard());
 }
 
+TEST_F(MainWindowTest, StaysOnTopOnlyWhileNoDialogIsOpen)
+{
+    start();
+    window->Deact();
+    EXPECT_TRUE(desktop.onTop.value(window.get()));
+    window->ActiveSettings.StayOnTop = false;
+    window->OpenDialog([this] { window->Deact(); }, false);  // no change while the dialog is up
+    EXPECT_TRUE(desktop.onTop.value(window.get()));
+    EXPECT_TRUE(window->DialogsClosed);
+    EXPECT_TRUE(window->Timer1->isActive());
+    window->Deact();
+    EXPECT_FALSE(desktop.onTop.value(window.get()));
+}
+
+TEST_F(MainWindowTest, DatePhrasesFollowTheClockOnTheMinute)
+{
+    start();
+    copy(u"plain"_s);
+    InsertStrTxt(dm, {0, u"1"_s, FindCateCD(dm, u"1"_s, u"2024/05/20"_s), 9, u"日,+,1,yyyy/mm/dd"_s, QString(), true, false}, {});
+    window->LB_CateListClick();
+    EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/21"_s}));
+    window->Timer1->stop();
+    {
+        ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 0, 30)));
+        window->Timer1Timer();  // not on the minute: left alone
+        EXPECT_EQ(phrases().last(), u"2024/05/21"_s);
+    }
+    ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 1, 0)));
+    window->Timer1Timer();
+    EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/22"_s}));
+}
+
 TEST_F(MainWindowTest, ClearingCountsAsksFirst)
 {
     start();
