@@ -124,7 +124,11 @@ int Lost(const QString& sent, const QString& got)
 
 const QString kJapanese50 = u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も"_s;
 
-void TypeJapaneseAtTheSendingPace(benchmark::State& state)
+// Types `text` into a fresh xterm (range 0) or Qt window (range 1) once per iteration, then
+// activates another window at once: the window manager has to catch up with the keymap
+// reloads before it can. The window manager's CPU time counts until the text has arrived.
+void TypeAndActivate(benchmark::State& state, const QString& name, const QString& text,
+                     std::chrono::milliseconds pause)
 {
     App();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -133,15 +137,17 @@ void TypeJapaneseAtTheSendingPace(benchmark::State& state)
     }
     wk::X11Desktop desktop;
     QTemporaryDir dir;
-    auto target = Start(desktop, dir, state.range(0) == 0, u"WkBenchTarget"_s + QString::number(state.range(0)));
-    auto other = Start(desktop, dir, true, u"WkBenchOther"_s + QString::number(state.range(0)));
+    const QString suffix = QString::number(state.range(0));
+    auto target = Start(desktop, dir, state.range(0) == 0, name + u"Target"_s + suffix);
+    auto other = Start(desktop, dir, true, name + u"Other"_s + suffix);
     QList<wk::TypedChar> chars;
-    for (char32_t ch : kJapanese50.toUcs4())
-        chars.append({ch, 10ms});
+    for (char32_t ch : text.toUcs4())
+        chars.append({ch, pause});
     QString expected;
     int lost = 0;
     double cpu = 0;
     double activation = 0;
+    double slowestActivation = 0;
     for (auto _ : state) {
         const wk::WindowId focus = Focus(desktop, target->window);
         const double cpuBefore = WindowManagerCpu();
@@ -155,62 +161,38 @@ void TypeJapaneseAtTheSendingPace(benchmark::State& state)
         }
         timer.restart();
         desktop.BringToFront(other->window, 1000ms);
-        activation += double(timer.elapsed());
-        expected += kJapanese50;
-        WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 3000);
-        cpu += WindowManagerCpu() - cpuBefore;
-        lost = Lost(expected, QString::fromUtf8(target->Output()));
-    }
-    const double n = double(state.iterations());
-    state.counters["lost"] = lost;
-    state.counters["wm_cpu_ms"] = cpu / n * 1000;
-    state.counters["activation_ms"] = activation / n;
-}
-BENCHMARK(TypeJapaneseAtTheSendingPace)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void TypeMixedWithoutPause(benchmark::State& state)
-{
-    App();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display");
-        return;
-    }
-    wk::X11Desktop desktop;
-    QTemporaryDir dir;
-    auto target = Start(desktop, dir, state.range(0) == 0, u"WkBenchMixed"_s + QString::number(state.range(0)));
-    QString text;
-    const QString pieces[] = {u"Hello, World 123 "_s, u"ひらがなカタカナ"_s, kJapanese50, u"😀€ "_s};
-    for (int i = 0; text.toUcs4().size() < 500; ++i)
-        text += pieces[i % 4];
-    const QList<uint> first500 = text.toUcs4().first(500);
-    text.clear();
-    for (uint ch : first500)
-        text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1);
-    QList<wk::TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, 0ms});
-    QString expected;
-    int lost = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        const wk::WindowId focus = Focus(desktop, target->window);
-        const double cpuBefore = WindowManagerCpu();
-        QElapsedTimer timer;
-        timer.start();
-        const wk::TypingResult result = desktop.Type(focus, chars, false);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (result.stop != wk::TypingResult::Stop::Completed) {
-            state.SkipWithError(focus ? "typing stopped early" : "the target did not take the focus");
-            break;
-        }
+        const double took = double(timer.elapsed());
+        activation += took;
+        slowestActivation = std::max(slowestActivation, took);
         expected += text;
         WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
         cpu += WindowManagerCpu() - cpuBefore;
         lost = Lost(expected, QString::fromUtf8(target->Output()));
     }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["lost"] = lost;
-    state.counters["wm_cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1000;
-    state.counters["chars_per_s"] = benchmark::Counter(500.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["wm_cpu_ms"] = cpu / n * 1000;
+    state.counters["activation_ms"] = activation / n;
+    state.counters["activation_max_ms"] = slowestActivation;
+    state.counters["chars_per_s"] =
+        benchmark::Counter(double(text.toUcs4().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void TypeJapaneseAtTheSendingPace(benchmark::State& state)
+{
+    TypeAndActivate(state, u"WkBenchPaced"_s, kJapanese50, 10ms);
+}
+BENCHMARK(TypeJapaneseAtTheSendingPace)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void TypeMixedWithoutPause(benchmark::State& state)
+{
+    QString text;
+    const QString pieces[] = {u"Hello, World 123 "_s, u"ひらがなカタカナ"_s, kJapanese50, u"😀€ "_s};
+    for (int i = 0; text.toUcs4().size() < 500; ++i)
+        text += pieces[i % 4];
+    const QList<uint> first500 = text.toUcs4().first(500);
+    text = QString::fromUcs4(reinterpret_cast<const char32_t*>(first500.constData()), first500.size());
+    TypeAndActivate(state, u"WkBenchMixed"_s, text, 0ms);
 }
 BENCHMARK(TypeMixedWithoutPause)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

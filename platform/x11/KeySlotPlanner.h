@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -16,17 +17,23 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // batch of the coming characters at once, keeps a mapped character for its next use,
 // and never remaps a keycode pressed less than `guard` ago: a client still looking
 // that press up would otherwise read the new keysym.
+// A keycode carries up to `levels` keysyms: level 0 is typed plain, level 1 with Shift.
+// Plain levels are filled first, so short texts need no Shift at all.
 class KeySlotPlanner {
 public:
-    KeySlotPlanner(int slotCount, std::chrono::milliseconds guard);
+    static constexpr int kMaxLevels = 2;
+
+    KeySlotPlanner(int slotCount, int levels, std::chrono::milliseconds guard);
 
     struct Change {
         int slot = 0;
+        int level = 0;
         quint32 keysym = 0;
         friend bool operator==(const Change&, const Change&) = default;
     };
     struct Step {
         int slot = -1;                // slot to press; -1 means wait until notBefore and plan again
+        int level = 0;                // 1: press it with Shift
         std::vector<Change> changes;  // to apply, all in one go, before pressing
         SteadyTime notBefore{};
     };
@@ -36,17 +43,28 @@ public:
     void Pressed(int slot, SteadyTime when);
 
     int SlotCount() const { return static_cast<int>(slots_.size()); }
-    quint32 KeysymOf(int slot) const { return slots_[static_cast<size_t>(slot)].keysym; }
+    int Levels() const { return levels_; }
+    quint32 KeysymOf(int slot, int level = 0) const
+    {
+        return slots_[static_cast<size_t>(slot)].keysyms[static_cast<size_t>(level)];
+    }
     // The slots carrying a keysym now, and when the last press in them is safe to unmap.
     std::vector<int> MappedSlots() const;
     SteadyTime SettledAt() const;
 
 private:
     struct Slot {
-        quint32 keysym = 0;
+        std::array<quint32, kMaxLevels> keysyms{};
         std::optional<SteadyTime> lastPress;
     };
+    struct Position {
+        int slot = -1;
+        int level = 0;
+    };
+    Position Holding(quint32 keysym) const;
+
     std::vector<Slot> slots_;
+    int levels_;
     std::chrono::milliseconds guard_;
 };
 

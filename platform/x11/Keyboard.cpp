@@ -33,7 +33,7 @@ struct Keymap {
     QHash<quint32, KeyRef> direct;  // keysyms reachable without remapping
     std::vector<int> spare;         // keycodes with no symbols at all, ascending
     std::vector<int> modifiers;     // keycodes of Shift, Control and Mod1-5 (not Lock)
-    int shift = 0;
+    int shift = 0;                  // a key of the Shift modifier, 0 when there is none
     int control = 0;
     int escape = 0;
 
@@ -71,13 +71,17 @@ struct Keymap {
             for (int row = 0; row < 8; ++row) {
                 if (row == LockMapIndex)
                     continue;  // Caps Lock is a state, not a key held down
-                for (int i = 0; i < mods->max_keypermod; ++i)
-                    if (const int kc = mods->modifiermap[row * mods->max_keypermod + i])
+                for (int i = 0; i < mods->max_keypermod; ++i) {
+                    if (const int kc = mods->modifiermap[row * mods->max_keypermod + i]) {
                         modifiers.push_back(kc);
+                        // Shift_L when it shifts; a key merely named Shift might not.
+                        if (row == ShiftMapIndex && (!shift || kc == direct.value(XK_Shift_L).keycode))
+                            shift = kc;
+                    }
+                }
             }
             XFreeModifiermap(mods);
         }
-        shift = direct.value(XK_Shift_L).keycode;
         control = direct.value(XK_Control_L).keycode;
         escape = direct.value(XK_Escape).keycode;
     }
@@ -152,7 +156,8 @@ private:
 class SpareKeys {
 public:
     SpareKeys(::Display* d, const Keymap& map, Receiver& receiver)
-        : d_(d), map_(map), receiver_(receiver), planner_(static_cast<int>(map.spare.size()), Keyboard::kSettle)
+        : d_(d), map_(map), receiver_(receiver),
+          planner_(static_cast<int>(map.spare.size()), map.shift ? 2 : 1, Keyboard::kSettle)
     {
         int opcode = 0;
         int event = 0;
@@ -178,8 +183,7 @@ public:
         if (!pressed_.empty())
             receiver_.WaitUntilCaughtUp();
         std::this_thread::sleep_until(planner_.SettledAt());
-        std::vector<quint32> none(map_.spare.size(), 0);
-        Write(used, none);
+        Write(used, true);
         XSync(d_, False);
         if (xkb_)
             XkbFreeKeyboard(xkb_, 0, True);
@@ -190,8 +194,8 @@ public:
 
     bool Available() const { return !map_.spare.empty(); }
 
-    // The keycode carrying upcoming.front(), after any remapping (and waiting) it needs.
-    int KeycodeFor(std::span<const quint32> upcoming)
+    // The key carrying upcoming.front(), after any remapping (and waiting) it needs.
+    KeyRef KeyFor(std::span<const quint32> upcoming)
     {
         for (;;) {
             KeySlotPlanner::Step step = planner_.Plan(upcoming, Clock::now());
@@ -201,21 +205,19 @@ public:
             }
             if (!step.changes.empty()) {
                 std::vector<int> slots;
-                std::vector<quint32> keysyms(map_.spare.size(), 0);
-                for (int s = 0; s < planner_.SlotCount(); ++s)
-                    keysyms[size_t(s)] = planner_.KeysymOf(s);
                 bool reused = false;
                 for (const auto& change : step.changes) {
-                    slots.push_back(change.slot);
+                    if (std::find(slots.begin(), slots.end(), change.slot) == slots.end())
+                        slots.push_back(change.slot);
                     reused = reused || pressed_.contains(change.slot);
                 }
                 if (reused)
                     receiver_.WaitUntilCaughtUp();
-                Write(slots, keysyms);
+                Write(slots, false);
                 XSync(d_, False);
             }
             lastSlot_ = step.slot;
-            return map_.spare[size_t(step.slot)];
+            return KeyRef{map_.spare[size_t(step.slot)], step.level == 1};
         }
     }
 
@@ -229,11 +231,21 @@ private:
     // Every keymap change makes every client reload its keymap, so each batch goes out as
     // one XKB request over the range of keycodes it touches; the keys between are sent
     // back exactly as they are (syms and types), which the core request could not do.
-    void Write(const std::vector<int>& slots, const std::vector<quint32>& keysyms)
+    // A slot with a second keysym gets the two-level type: Shift alone selects level 2
+    // there, and Caps Lock does not.
+    void Write(const std::vector<int>& slots, bool restore)
     {
+        auto keysymOf = [&](int slot, int level) {
+            return restore || level >= planner_.Levels() ? 0u : planner_.KeysymOf(slot, level);
+        };
         if (!xkb_) {
             for (int slot : slots) {
-                std::vector<KeySym> row(size_t(map_.perKeycode), keysyms[size_t(slot)] ? KeySym(keysyms[size_t(slot)]) : NoSymbol);
+                // Core rows list level 1 and 2 of group 1, then the same again for group 2.
+                std::vector<KeySym> row(size_t(map_.perKeycode), NoSymbol);
+                for (size_t i = 0; i < row.size(); ++i) {
+                    const quint32 keysym = keysymOf(slot, int(i % 2));
+                    row[i] = keysym ? KeySym(keysym) : keysymOf(slot, 0);
+                }
                 XChangeKeyboardMapping(d_, map_.spare[size_t(slot)], map_.perKeycode, row.data(), 1);
             }
             return;
@@ -245,14 +257,19 @@ private:
             low = std::min(low, kc);
             high = std::max(high, kc);
             XkbSymMapRec& entry = xkb_->map->key_sym_map[kc];
-            if (const quint32 keysym = keysyms[size_t(slot)]) {
-                KeySym* syms = XkbResizeKeySyms(xkb_, kc, 1);
+            const quint32 plain = keysymOf(slot, 0);
+            const quint32 shifted = keysymOf(slot, 1);
+            if (plain || shifted) {
+                const int width = shifted ? 2 : 1;
+                KeySym* syms = XkbResizeKeySyms(xkb_, kc, width);
                 if (!syms)
                     continue;
-                syms[0] = keysym;
-                entry.kt_index[0] = XkbOneLevelIndex;
+                syms[0] = plain;
+                if (shifted)
+                    syms[1] = shifted;
+                entry.kt_index[0] = shifted ? XkbTwoLevelIndex : XkbOneLevelIndex;
                 entry.group_info = XkbSetNumGroups(0, 1);
-                entry.width = 1;
+                entry.width = quint8(width);
             } else {
                 entry = original_[size_t(slot)];
                 entry.offset = 0;
@@ -274,6 +291,41 @@ private:
     XkbDescPtr xkb_ = nullptr;
     std::vector<XkbSymMapRec> original_;  // the spare keys' entries before the typing
 };
+
+// Caps Lock would turn the case of letters, whether typed from the keymap or from a spare
+// key; it is unlocked while such a text is typed and locked again afterwards.
+class CapsLockOff {
+public:
+    CapsLockOff(::Display* d, bool needed) : d_(d)
+    {
+        XkbStateRec state{};
+        if (!needed || XkbGetState(d, XkbUseCoreKbd, &state) != Success || !(state.locked_mods & LockMask))
+            return;
+        locked_ = XkbLockModifiers(d, XkbUseCoreKbd, LockMask, 0);
+        XSync(d, False);
+    }
+    ~CapsLockOff()
+    {
+        if (!locked_)
+            return;
+        XkbLockModifiers(d_, XkbUseCoreKbd, LockMask, LockMask);
+        XSync(d_, False);
+    }
+    CapsLockOff(const CapsLockOff&) = delete;
+    CapsLockOff& operator=(const CapsLockOff&) = delete;
+
+private:
+    ::Display* d_;
+    bool locked_ = false;
+};
+
+bool HasCase(quint32 keysym)
+{
+    KeySym lower = 0;
+    KeySym upper = 0;
+    XConvertCase(KeySym(keysym), &lower, &upper);
+    return lower != upper;
+}
 
 } // namespace
 
@@ -362,6 +414,10 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
             remapped.push_back(s.keysym);
     size_t nextRemapped = 0;
 
+    // Locked again only after the spare keys are cleared, when the target has caught up.
+    const CapsLockOff capsLock(d, std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) {
+        return !s.control && HasCase(s.keysym);
+    }));
     Receiver receiver(x_, focus ? focus : CurrentFocus(x_));
     SpareKeys spare(d, map, receiver);
     for (const Stroke& s : strokes) {
@@ -376,7 +432,19 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
                 result.stop = TypingResult::Stop::NoKeyboard;
                 break;
             }
-            key.keycode = spare.KeycodeFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
+            key = spare.KeyFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
+            // Getting the key may have waited for a keycode to settle.
+            if (focus && CurrentFocus(x_) != focus) {
+                result.stop = TypingResult::Stop::FocusLost;
+                break;
+            }
+        }
+        // Right before the press: the user's Shift would pick the other level of the key,
+        // and our Shift must not join the user's Ctrl or Alt.
+        XQueryKeymap(d, keys);
+        if (modifierHeld() && !waitForModifiers()) {
+            result.stop = TypingResult::Stop::ModifiersHeld;
+            break;
         }
         const bool control = s.control && map.control;
         const bool shift = key.shift && map.shift;
@@ -400,10 +468,6 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         XQueryKeymap(d, keys);
         if (stopOnEscape && IsDown(keys, map.escape)) {
             result.stop = TypingResult::Stop::Escape;
-            break;
-        }
-        if (modifierHeld() && !waitForModifiers()) {
-            result.stop = TypingResult::Stop::ModifiersHeld;
             break;
         }
     }

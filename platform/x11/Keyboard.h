@@ -5,8 +5,9 @@
 
 namespace wk::x11 {
 
-// Key strokes through XTest. Characters missing from the keymap go onto spare keycodes
-// (see KeySlotPlanner), which are cleared again before Type returns, however it ends.
+// Key strokes through XTest. Characters missing from the keymap go onto spare keycodes,
+// two to a keycode, the second typed with Shift (see KeySlotPlanner); they are cleared
+// again before Type returns, however it ends.
 class Keyboard {
 public:
     explicit Keyboard(XConnection& x);

@@ -1,6 +1,7 @@
 // Apart from the tests: Xlib's macros clash with GoogleTest's names.
 #include <QByteArray>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <vector>
@@ -22,6 +23,17 @@ std::vector<unsigned long> KeymapSnapshot(const QByteArray& display)
     XFree(syms);
     XCloseDisplay(d);
     return keymap;
+}
+
+bool CapsLockOn(const QByteArray& display)
+{
+    Display* d = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
+    if (!d)
+        return false;
+    XkbStateRec state{};
+    const bool on = XkbGetState(d, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+    XCloseDisplay(d);
+    return on;
 }
 
 } // namespace wk::test

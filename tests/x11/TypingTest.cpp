@@ -80,11 +80,68 @@ INSTANTIATE_TEST_SUITE_P(Clients, TypingInto,
                          testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+struct TextCase {
+    const char* name;
+    const char16_t* text;
+    bool capsLock;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TextsInto : public testing::TestWithParam<std::tuple<Target, TextCase>> {
+protected:
+    void TearDown() override
+    {
+        if (CapsLockOn())
+            RunProgram(u"xdotool"_s, {u"key"_s, u"Caps_Lock"_s});
+    }
+
+    X11Desktop desktop;
+    TempFolder dir;
+};
+
+TEST_P(TextsInto, ArriveByteForByteAtThePaceAndLeaveKeymapAndCapsLockAsFound)
+{
+    const auto& [target, text] = GetParam();
+    auto client = target.xterm ? StartXterm(desktop, dir, u"WkTextsTarget"_s, u"texts"_s)
+                               : StartPeer(desktop, dir, u"WkTextsTarget"_s, u"texts"_s);
+    ASSERT_NE(client->window, 0u);
+    if (text.capsLock)
+        RunProgram(u"xdotool"_s, {u"key"_s, u"Caps_Lock"_s});
+    ASSERT_EQ(CapsLockOn(), text.capsLock);
+    const auto keymap = KeymapSnapshot();
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+
+    const QString typed = QString::fromUtf16(text.text);
+    const TypingResult result = desktop.Type(focus, Chars(typed, kPace), true);
+
+    EXPECT_EQ(result, (TypingResult{int(typed.toUcs4().size()), 0, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == typed.toUtf8(); }, 3s))
+        << client->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+    EXPECT_EQ(CapsLockOn(), text.capsLock);
+}
+
+// More distinct characters than the 19 spare keycodes of Xvfb put some on the Shift level.
+INSTANTIATE_TEST_SUITE_P(Cases, TextsInto,
+    testing::Combine(
+        testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
+        testing::Values(
+            TextCase{"ShiftLevelFor38Distinct", u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も", false},
+            TextCase{"BothLevelsMixedWithKeymapKeys", u"aあ!いBうcえ~お😀€Äéかきくけこさしすせそたちつてとなにぬねのはひふへほ Z", false},
+            TextCase{"CapsLockLettersFromTheKeymap", u"Hello, World! abc XYZ 123", true},
+            TextCase{"CapsLockCasedLettersOnSpareKeys", u"Ωω Σσ Жж ÄäÉé Hi", true},
+            TextCase{"CapsLockWithTheShiftLevel", u"aBcΩωあいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ", true})),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
 class Keys : public testing::Test {
 protected:
     void TearDown() override
     {
-        RunProgram(u"xdotool"_s, {u"keyup"_s, u"Escape"_s, u"ctrl"_s});
+        RunProgram(u"xdotool"_s, {u"keyup"_s, u"Escape"_s, u"ctrl"_s, u"shift"_s, u"alt"_s});
     }
 
     X11Desktop desktop;
@@ -108,25 +165,6 @@ TEST_F(Keys, EscapeStopsTypingAfterTheCharacterInHandAndTheKeymapIsRestored)
     EXPECT_EQ(result, (TypingResult{1, 0, TypingResult::Stop::Escape}));
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == "日"; }, 2s)) << client->Output().toStdString();
     EXPECT_EQ(KeymapSnapshot(), keymap);
-}
-
-TEST_F(Keys, HeldControlSendsNothingAndGivesUpWithinASecondOrSo)
-{
-    auto client = StartPeer(desktop, dir, u"WkCtrl"_s, u"ctrl"_s);
-    const WindowId focus = Focus(desktop, client->window);
-    ASSERT_NE(focus, 0u);
-    RunProgram(u"xdotool"_s, {u"keydown"_s, u"ctrl"_s});
-    QElapsedTimer timer;
-    timer.start();
-    const TypingResult result = desktop.Type(focus, Chars(u"ab"_s, kPace), true);
-    const qint64 took = timer.elapsed();
-    EXPECT_FALSE(desktop.PressKey(SpecialKey::Return));
-    RunProgram(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s});
-
-    EXPECT_EQ(result, (TypingResult{0, 0, TypingResult::Stop::ModifiersHeld}));
-    EXPECT_LT(took, 1500);
-    WaitUntil([] { return false; }, 200ms);
-    EXPECT_EQ(client->Output(), QByteArray());
 }
 
 TEST_F(Keys, ReturnTabAndPasteReachTheFocusedWindow)
@@ -158,6 +196,51 @@ TEST_F(Keys, AVanishedTargetGetsNothing)
     EXPECT_EQ(desktop.Type(0, Chars(u"a"_s, kPace), true), (TypingResult{0, 0, TypingResult::Stop::FocusLost}));
     EXPECT_EQ(KeymapSnapshot(), keymap);
 }
+
+// A held Ctrl or Alt would make shortcuts of the characters, a held Shift would pick the
+// other level of a key (or the other case).
+class HeldModifier : public Keys, public testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(HeldModifier, SendsNothingAndGivesUpWithinASecondOrSo)
+{
+    const QString modifier = QString::fromUtf16(GetParam());
+    auto client = StartPeer(desktop, dir, u"WkHeld"_s, u"held"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    RunProgram(u"xdotool"_s, {u"keydown"_s, modifier});
+    QElapsedTimer timer;
+    timer.start();
+    const TypingResult result = desktop.Type(focus, Chars(u"ab"_s, kPace), true);
+    const qint64 took = timer.elapsed();
+    EXPECT_FALSE(desktop.PressKey(SpecialKey::Return));
+    RunProgram(u"xdotool"_s, {u"keyup"_s, modifier});
+
+    EXPECT_EQ(result, (TypingResult{0, 0, TypingResult::Stop::ModifiersHeld}));
+    EXPECT_LT(took, 1500);
+    WaitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(client->Output(), QByteArray());
+}
+
+TEST_P(HeldModifier, LetGoWithinASecondTypingGoesOnUnchanged)
+{
+    const QString modifier = QString::fromUtf16(GetParam());
+    auto client = StartPeer(desktop, dir, u"WkHeld"_s, u"held"_s);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    const auto keymap = KeymapSnapshot();
+    RunProgram(u"xdotool"_s, {u"keydown"_s, modifier});
+    ASSERT_TRUE(QProcess::startDetached(u"sh"_s, {u"-c"_s, u"sleep 0.3; xdotool keyup "_s + modifier}));
+    // Plain and Shift levels of the spare keys, and keys of the keymap with and without Shift.
+    const QString text = u"aあBいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも!"_s;
+    const TypingResult result = desktop.Type(focus, Chars(text, kPace), true);
+
+    EXPECT_EQ(result, (TypingResult{int(text.size()), 0, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == text.toUtf8(); }, 3s)) << client->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modifiers, HeldModifier, testing::Values(u"ctrl", u"shift", u"alt"),
+                         [](const auto& param) { return QString::fromUtf16(param.param).toStdString(); });
 
 } // namespace
 } // namespace wk::test

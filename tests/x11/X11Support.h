@@ -18,6 +18,8 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // The core keymap of the display, to prove that typing leaves it as it found it.
 std::vector<unsigned long> KeymapSnapshot(const QByteArray& display = QByteArray());
+// Whether Caps Lock is locked on the display.
+bool CapsLockOn(const QByteArray& display = QByteArray());
 
 // A program under test control, killed at the end of the test.
 class Client {
