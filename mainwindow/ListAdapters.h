@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 namespace wk {
 
@@ -20,7 +21,9 @@ inline QString RowText(const QString& text)
 class ListWidgetTarget final : public ListTarget {
 public:
     enum Rows { WholeNames, ShortenedPhrases };
-    ListWidgetTarget(QListWidget& list, Rows rows) : list_(list), shorten_(rows == ShortenedPhrases) {}
+    // The list's own signals stay quiet while the program fills it: they are the user's.
+    ListWidgetTarget(QListWidget& list, Rows rows)
+        : list_(list), quiet_(&list), shorten_(rows == ShortenedPhrases) {}
     void clear() override { list_.clear(); }
     void add(const QString& item) override
     {
@@ -40,12 +43,13 @@ public:
 private:
     QString shown(const QString& item) const { return shorten_ ? RowText(item) : item; }
     QListWidget& list_;
+    QSignalBlocker quiet_;
     bool shorten_;
 };
 
 class ComboBoxTarget final : public ListTarget {
 public:
-    explicit ComboBoxTarget(QComboBox& box) : box_(box) {}
+    explicit ComboBoxTarget(QComboBox& box) : box_(box), quiet_(&box) {}
     void clear() override { box_.clear(); }
     void add(const QString& item) override { box_.addItem(item); }
     void setItem(int index, const QString& item) override { box_.setItemText(index, item); }
@@ -54,6 +58,7 @@ public:
 
 private:
     QComboBox& box_;
+    QSignalBlocker quiet_;
 };
 
 } // namespace wk

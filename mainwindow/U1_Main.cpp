@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -108,7 +109,9 @@ void TF1_Main::BuildControls()
     LB_CateList->setObjectName(u"LB_CateList"_s);
     LB_CateList->setFixedWidth(121);
     LB_CateList->setStyleSheet(u"QListWidget { background: #FFFBF0; }"_s);
-    connect(LB_CateList, &QListWidget::itemClicked, this, [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
+    // The user's choice only: the program's own selections block the list's signals.
+    connect(LB_CateList, &QListWidget::currentRowChanged, this,
+            [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
 
     grid->addWidget(LB_StrList, 0, 0, 2, 1);
     grid->addWidget(CB_DicList, 0, 1);
@@ -152,10 +155,11 @@ void TF1_Main::BuildControls()
 
 void TF1_Main::FormCreate()
 {
+    PrepareDataFolder(folders_);
+    // A log that cannot be written is reported, but must not leave the program without
+    // its settings and database.
+    ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogStart); });
     ReportErrors(this, [this] {
-        PrepareDataFolder(folders_);
-        WriteLog(folders_.LogPath, kLogStart);
-
         const ProfileFile profile = Profile();
         move(profile.readInteger(u"Window", u"WindowLeft", 0), profile.readInteger(u"Window", u"WindowTop", 0));
         resize(std::max(profile.readInteger(u"Window", u"Width", 288), minimumWidth()),
@@ -285,7 +289,7 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
     LoadCateList(dm_, CateListQuery(d), cates);
     if (LB_CateList->count() > 0) {
         const int cateRow = FindRow(Rows(*LB_CateList), cateName);
-        LB_CateList->setCurrentRow(cateRow >= 0 ? cateRow : 0);
+        SelectCategoryRow(cateRow >= 0 ? cateRow : 0);
     }
     ReloadStrList();
 }
@@ -296,7 +300,7 @@ void TF1_Main::CB_DicListChange()
     ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
     if (LB_CateList->count() > 0)
-        LB_CateList->setCurrentRow(0);
+        SelectCategoryRow(0);
     SortNo = Profile().readInteger(u"Sort", d, 5);
     for (size_t i = 0; i < Sort.size(); ++i)
         Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
@@ -337,6 +341,12 @@ void TF1_Main::LB_StrListContextPopup()
     LB_StrList->verticalScrollBar()->setValue(firstVisible);
     if (selected >= 0 && selected < LB_StrList->count())
         LB_StrList->setCurrentRow(selected);
+}
+
+void TF1_Main::SelectCategoryRow(int row)
+{
+    const QSignalBlocker quiet(LB_CateList);
+    LB_CateList->setCurrentRow(row);
 }
 
 QRect TF1_Main::WindowRect() const

@@ -171,6 +171,7 @@ private:
     void JoinClipboardWatch();
     void HideMainWindow();
     QRect WindowRect() const;
+    void SelectCategoryRow(int row);
 
     Desktop& desktop_;
     TDataModule1& dm_;

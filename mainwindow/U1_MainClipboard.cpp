@@ -98,7 +98,7 @@ void TF1_Main::CaptureClipboardText()
                 ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
                 LoadCateList(dm_, CateListQuery(kClipboardDicName), cates);
                 // Newest first: a new day comes in on top and the selection moves with its row.
-                LB_CateList->setCurrentRow(std::min(selected + 1, LB_CateList->count() - 1));
+                SelectCategoryRow(std::min(selected + 1, LB_CateList->count() - 1));
             }
             if (CurrentCateName() == today && !PopularOrder())
                 LoadPhraseList(StrListQuery(kClipboardDicName, today, SortNo));

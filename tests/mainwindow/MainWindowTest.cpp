@@ -281,6 +281,36 @@ TEST_F(MainWindowTest, DatePhrasesFollowTheClockOnTheMinute)
     EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/22"_s}));
 }
 
+TEST_F(MainWindowTest, AnUnwritableLogIsReportedAndEverythingElseWorks)
+{
+    QDir().mkpath(folders.LogPath);  // a folder where the log should be
+    start();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], folders.LogPath + u" に書き込めません"_s);
+    copy(u"still captured"_s);
+    EXPECT_EQ(phrases(), QStringList{u"still captured"_s});
+}
+
+TEST_F(MainWindowTest, ChoosingADictionaryOrCategoryReloadsTheList)
+{
+    start();
+    copy(u"clip"_s);
+    InsertDic(dm, {u"11"_s, u"仕事"_s, u"し"_s, false});
+    InsertCate(dm, {u"11"_s, u"1"_s, u"挨拶"_s, u"あ"_s, false});
+    InsertCate(dm, {u"11"_s, u"2"_s, u"結び"_s, u"む"_s, false});
+    InsertStrTxt(dm, {0, u"11"_s, u"2"_s, 1, u"よろしく"_s, QString(), false, false}, {});
+    ProfileFile(folders.IniPath).writeInteger(u"Sort", u"仕事", 10);
+    window->FillLists(u"クリップボード"_s, QString());
+    window->CB_DicList->setCurrentIndex(1);
+    window->CB_DicListChange();
+    EXPECT_EQ(window->SortNo, 10);
+    EXPECT_TRUE(window->Sort[9]->isChecked());
+    EXPECT_EQ(window->CurrentCateName(), u"挨拶"_s);
+    EXPECT_TRUE(phrases().isEmpty());
+    window->LB_CateList->setCurrentRow(1);  // as the user does: the list's own signal reloads
+    EXPECT_EQ(phrases(), QStringList{u"よろしく"_s});
+}
+
 TEST_F(MainWindowTest, ClearingCountsAsksFirst)
 {
     start();
