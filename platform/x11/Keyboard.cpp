@@ -123,16 +123,9 @@ public:
             return;
         ::Display* d = x_.Display();
         const long stamp = ++stamp_;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = x_.Atom("WM_PROTOCOLS");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(x_.Atom("_NET_WM_PING"));
-        event.xclient.data.l[1] = stamp;
-        event.xclient.data.l[2] = long(window_);
-        XSendEvent(d, window_, False, NoEventMask, &event);
+        x_.SendWmProtocol(window_, "_NET_WM_PING", stamp, long(window_));
         XFlush(d);
+        XEvent event{};
         const auto deadline = Clock::now() + kPingWait;
         for (;;) {
             while (XCheckTypedWindowEvent(d, x_.Root(), ClientMessage, &event))

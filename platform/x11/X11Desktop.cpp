@@ -130,16 +130,9 @@ bool X11Desktop::CloseWindow(WindowId window, milliseconds wait)
     auto& x = d_->x;
     if (!x11::Exists(x, window))
         return true;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = x.Atom("WM_PROTOCOLS");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(x.Atom("WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
     {
         x11::ErrorTrap trap(x);
-        XSendEvent(x.Display(), window, False, NoEventMask, &event);
+        x.SendWmProtocol(window, "WM_DELETE_WINDOW", CurrentTime, 0);
         if (trap.Failed())
             return !x11::Exists(x, window);
     }

@@ -95,6 +95,21 @@ std::optional<XConnection::Property> XConnection::GetProperty(XId window, XId pr
     return p;
 }
 
+void XConnection::SendWmProtocol(XId window, const char* protocol, long data1, long data2)
+{
+    if (!display_)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(Atom(protocol));
+    event.xclient.data.l[1] = data1;
+    event.xclient.data.l[2] = data2;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+}
+
 void XConnection::DiscardEvents()
 {
     if (!display_)

@@ -36,6 +36,9 @@ public:
     };
     std::optional<Property> GetProperty(XId window, XId property, bool remove = false);
 
+    // Sends a WM_PROTOCOLS client message (WM_DELETE_WINDOW, _NET_WM_PING) to a window.
+    void SendWmProtocol(XId window, const char* protocol, long data1, long data2);
+
     // Drops queued events nobody waits for (keymap notices and the like).
     void DiscardEvents();
     // Waits until an event is readable or the time is up; false on time-out.
