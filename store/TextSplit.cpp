@@ -32,37 +32,61 @@ QString ReadQuotedItem(QStringView text, qsizetype& pos)
     return item;
 }
 
+qsizetype SkipBlanks(QStringView text, qsizetype pos)
+{
+    while (pos < text.size() && IsSeparatorBlank(text[pos]))
+        ++pos;
+    return pos;
+}
+
+// Reads the item at `pos` and moves `pos` behind the blanks and the comma that end it (not
+// the blanks after that comma). `lastComma` tells whether that comma ends the text.
+QString ReadItem(QStringView text, qsizetype& pos, bool& lastComma)
+{
+    QString item;
+    if (text[pos] == kQuote) {
+        item = ReadQuotedItem(text, pos);
+    } else {
+        const qsizetype start = pos;
+        while (pos < text.size() && !IsSeparatorBlank(text[pos]) && text[pos] != kComma)
+            ++pos;
+        item = text.mid(start, pos - start).toString();
+    }
+    pos = SkipBlanks(text, pos);
+    lastComma = false;
+    if (pos < text.size() && text[pos] == kComma) {
+        ++pos;
+        lastComma = pos == text.size();
+    }
+    return item;
+}
+
 } // namespace
 
 QStringList SplitCommaList(QStringView text)
 {
     QStringList items;
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    auto skipBlanks = [&] {
-        while (pos < n && IsSeparatorBlank(text[pos]))
-            ++pos;
-    };
-
-    skipBlanks();
-    while (pos < n) {
-        if (text[pos] == kQuote) {
-            items.append(ReadQuotedItem(text, pos));
-        } else {
-            const qsizetype start = pos;
-            while (pos < n && !IsSeparatorBlank(text[pos]) && text[pos] != kComma)
-                ++pos;
-            items.append(text.mid(start, pos - start).toString());
-        }
-        skipBlanks();
-        if (pos < n && text[pos] == kComma) {
-            if (pos + 1 == n)
-                items.append(QString());
-            ++pos;
-            skipBlanks();
-        }
+    qsizetype pos = SkipBlanks(text, 0);
+    while (pos < text.size()) {
+        bool lastComma = false;
+        items.append(ReadItem(text, pos, lastComma));
+        if (lastComma)
+            items.append(QString());
+        pos = SkipBlanks(text, pos);
     }
     return items;
+}
+
+qsizetype CommaListItemsEnd(QStringView text, int count)
+{
+    qsizetype pos = SkipBlanks(text, 0);
+    for (int i = 0; i < count && pos < text.size(); ++i) {
+        bool lastComma = false;
+        ReadItem(text, pos, lastComma);
+        if (i + 1 < count)
+            pos = SkipBlanks(text, pos);
+    }
+    return pos;
 }
 
 QStringList SplitLines(QStringView text)

@@ -11,6 +11,10 @@ namespace wk {
 // mark (a doubled mark inside stands for one) and may hold commas and blanks.
 QStringList SplitCommaList(QStringView text);
 
+// Where the text goes on behind the separator that ends the first `count` items of the
+// comma list (blanks after that comma are not skipped); the text's end when it has fewer.
+qsizetype CommaListItemsEnd(QStringView text, int count);
+
 // Lines ended by CR LF, a lone CR or a lone LF; a break at the very end adds no empty line.
 QStringList SplitLines(QStringView text);
 

@@ -122,6 +122,16 @@ int Lost(const QString& sent, const QString& got)
     return int(std::max(a.size(), b.size())) - same;
 }
 
+// The Qt application, and whether there is a display to measure on.
+bool ReadyForX(benchmark::State& state)
+{
+    App();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    state.SkipWithError("needs an X display");
+    return false;
+}
+
 const QString kJapanese50 = u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も"_s;
 
 // Types `text` into a fresh xterm (range 0) or Qt window (range 1) once per iteration, then
@@ -130,11 +140,8 @@ const QString kJapanese50 = u"日本語の定型文を送信する前に対象�
 void TypeAndActivate(benchmark::State& state, const QString& name, const QString& text,
                      std::chrono::milliseconds pause)
 {
-    App();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display");
+    if (!ReadyForX(state))
         return;
-    }
     wk::X11Desktop desktop;
     QTemporaryDir dir;
     const QString suffix = QString::number(state.range(0));
@@ -199,11 +206,8 @@ BENCHMARK(TypeMixedWithoutPause)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(2)->
 // The timer's tracking step: the foreground window with its class and title.
 void TrackingStep(benchmark::State& state)
 {
-    App();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display");
+    if (!ReadyForX(state))
         return;
-    }
     wk::X11Desktop desktop;
     QTemporaryDir dir;
     auto target = Start(desktop, dir, true, u"WkBenchTrack"_s);

@@ -14,48 +14,6 @@ constexpr char16_t kMonths = u'月';
 constexpr char16_t kYears = u'年';
 constexpr qsizetype kChunkLength = 200;
 
-bool IsListBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-// Where the pattern begins: behind the separator that ends the third item, read by the same
-// rules as SplitCommaList. For the form the editor writes ("日,+,2,pattern") that is just
-// behind the third comma; blanks after that comma belong to the pattern.
-qsizetype PatternStart(QStringView text)
-{
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    auto skipBlanks = [&] {
-        while (pos < n && IsListBlank(text[pos]))
-            ++pos;
-    };
-    skipBlanks();
-    for (int item = 0; item < 3 && pos < n; ++item) {
-        if (text[pos] == u'"') {
-            ++pos;
-            while (pos < n) {
-                if (text[pos++] != u'"')
-                    continue;
-                if (pos < n && text[pos] == u'"')
-                    ++pos;
-                else
-                    break;
-            }
-        } else {
-            while (pos < n && !IsListBlank(text[pos]) && text[pos] != u',')
-                ++pos;
-        }
-        skipBlanks();
-        if (pos < n && text[pos] == u',') {
-            ++pos;
-            if (item < 2)
-                skipBlanks();
-        }
-    }
-    return pos;
-}
-
 bool IsUnit(const QString& s)
 {
     return s.size() == 1 && (s[0] == kDays || s[0] == kMonths || s[0] == kYears);
@@ -116,7 +74,9 @@ TDateRec ParseDateText(const QString& storedText)
         rec.ChkFlg = false;
     }
 
-    rec.DateStr = rec.ChkFlg ? storedText.mid(PatternStart(storedText)) : storedText;
+    // The pattern begins behind the separator that ends the third item, read by the list's
+    // own rules; blanks after that comma belong to the pattern.
+    rec.DateStr = rec.ChkFlg ? storedText.mid(CommaListItemsEnd(storedText, 3)) : storedText;
     return rec;
 }
 
