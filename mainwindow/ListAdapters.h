@@ -8,12 +8,20 @@
 
 namespace wk {
 
-// What a row shows of a text: laying out a line of megabytes at every repaint would
-// freeze the window, and no one reads past a screenful anyway.
+// What a row shows of a text: one line, whatever the text holds, so every row keeps one
+// line's height; line breaks show as a mark. Laying out a line of megabytes at every
+// repaint would freeze the window, and no one reads past a screenful anyway.
 inline QString RowText(const QString& text)
 {
     constexpr qsizetype kShown = 1000;
-    return text.size() <= kShown ? text : text.first(kShown) + u'…';
+    QString row = text.size() <= kShown ? text : text.first(kShown) + u'…';
+    row.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
+    row.replace(u'\r', u'↵');
+    row.replace(u'\n', u'↵');
+    row.replace(QChar(0x2028), u'↵');
+    row.replace(QChar(0x2029), u'↵');
+    row.replace(u'\t', u' ');
+    return row;
 }
 
 // The main window's list widgets as the store fills them. Names are the key back to
@@ -25,16 +33,19 @@ public:
     ListWidgetTarget(QListWidget& list, Rows rows)
         : list_(list), quiet_(&list), shorten_(rows == ShortenedPhrases) {}
     void clear() override { list_.clear(); }
+    // A phrase row's hint is the whole phrase, looked up when it is shown; a name's is itself.
     void add(const QString& item) override
     {
         auto* row = new QListWidgetItem(shown(item), &list_);
-        row->setToolTip(row->text());  // the row's text as its hint
+        if (!shorten_)
+            row->setToolTip(item);
     }
     void setItem(int index, const QString& item) override
     {
         if (QListWidgetItem* row = list_.item(index)) {
             row->setText(shown(item));
-            row->setToolTip(row->text());
+            if (!shorten_)
+                row->setToolTip(item);
         }
     }
     int count() const override { return list_.count(); }

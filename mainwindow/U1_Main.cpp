@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "mainwindow/ListAdapters.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
@@ -91,6 +92,11 @@ void TF1_Main::BuildControls()
     LB_StrList = new QListWidget(central);
     LB_StrList->setObjectName(u"LB_StrList"_s);
     LB_StrList->setUniformItemSizes(true);
+    LB_StrList->setItemDelegate(new OneLineRowDelegate(LB_StrList));
+    LB_StrList->setWordWrap(false);
+    LB_StrList->setTextElideMode(Qt::ElideRight);
+    LB_StrList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LB_StrList->viewport()->installEventFilter(this);  // the rows' hints
     LB_StrList->setContextMenuPolicy(Qt::CustomContextMenu);
     LB_StrList->setMinimumWidth(100);
     connect(LB_StrList, &QListWidget::itemDoubleClicked, this, [this] { ReportErrors(this, [this] { LB_StrListDblClick(); }); });
@@ -161,11 +167,9 @@ void TF1_Main::FormCreate()
     ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogStart); });
     ReportErrors(this, [this] {
         const ProfileFile profile = Profile();
-        move(profile.readInteger(u"Window", u"WindowLeft", 0), profile.readInteger(u"Window", u"WindowTop", 0));
-        resize(std::max(profile.readInteger(u"Window", u"Width", 288), minimumWidth()),
-               std::max(profile.readInteger(u"Window", u"Height", 344), minimumHeight()));
+        RememberedRect = ReadWindowPlace(profile);
+        SetWindowRect(RememberedRect);
         MB_Posi->setChecked(profile.readBool(u"Window", u"WindowPosition", false));
-        RememberedRect = WindowRect();
         ActiveSettings = ReadStartSettings(profile, folders_);
         ApplyReadingColour(profile.readBool(u"Config", u"Reading", false));
         for (int n = 1; n < kEnvironmentCount; ++n)
@@ -177,6 +181,7 @@ void TF1_Main::FormCreate()
         }
     });
     SetSplitModeIndicator();
+    NoteClosingState();
     Timer1->start();
 }
 
@@ -186,9 +191,9 @@ void TF1_Main::showEvent(QShowEvent* event)
     if (!firstShowDone_ && !HiddenOnce) {
         firstShowDone_ = true;
         // Placed before the window manager framed it, the window would have its title bar
-        // off the screen; once framed, the stored place can count the frame in.
-        const QPoint place = pos();
-        QTimer::singleShot(200, this, [this, place] { move(place); });
+        // off the screen and its frame added to the stored size; once framed, the stored
+        // outer bounds are applied again.
+        PlaceOnceFramed(WindowRect(), 0);
         // Let the window appear first; the lists follow at once.
         QTimer::singleShot(0, this, [this] { ReportErrors(this, [this] { FormShow(); }); });
     }
@@ -218,8 +223,10 @@ QString TF1_Main::CurrentDicName() const
 
 QString TF1_Main::CurrentCateName() const
 {
+    // The current row, not the selection: a mouse press reports the new row before it
+    // is selected.
     const QListWidgetItem* item = LB_CateList->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item ? item->text() : QString();
 }
 
 bool TF1_Main::PopularOrder() const
@@ -287,11 +294,14 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
 
     ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
+    QString c = cateName;  // kept as given when the dictionary shows no categories
     if (LB_CateList->count() > 0) {
         const int cateRow = FindRow(Rows(*LB_CateList), cateName);
         SelectCategoryRow(cateRow >= 0 ? cateRow : 0);
+        c = CurrentCateName();
     }
-    ReloadStrList();
+    LoadPhraseList(PopularOrder() ? PopularQuery(100) : StrListQuery(d, c, SortNo));
+    NoteClosingState();
 }
 
 void TF1_Main::CB_DicListChange()
@@ -351,7 +361,30 @@ void TF1_Main::SelectCategoryRow(int row)
 
 QRect TF1_Main::WindowRect() const
 {
-    return QRect(pos(), size());
+    return frameGeometry();
+}
+
+void TF1_Main::SetWindowRect(const QRect& outer)
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameSize = frame.size() - inner.size();
+    move(outer.topLeft());
+    resize(std::max(outer.width() - frameSize.width(), minimumWidth()),
+           std::max(outer.height() - frameSize.height(), minimumHeight()));
+}
+
+void TF1_Main::PlaceOnceFramed(const QRect& outer, int attempt)
+{
+    // A bare X server never frames the window: after two seconds the place stands as it is.
+    constexpr int kAttempts = 100;
+    QTimer::singleShot(20, this, [this, outer, attempt] {
+        if (frameGeometry() == geometry() && attempt < kAttempts && isVisible()) {
+            PlaceOnceFramed(outer, attempt + 1);
+            return;
+        }
+        SetWindowRect(outer);
+    });
 }
 
 } // namespace wk

@@ -10,13 +10,16 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class QAction;
 class QComboBox;
+class QHelpEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -111,6 +114,8 @@ public:
     // Sending
     void TrackTarget();
     bool FocusTarget();
+    // The phrase as stored, its date text rendered; PhraseText adds the decorations.
+    std::optional<QString> StoredPhraseText(int autoNo);
     std::optional<QString> PhraseText(int autoNo);
     void TB_StudyClick();
     void LB_StrListDblClick();
@@ -143,6 +148,22 @@ public:
     void MB_HelpClick();
     void TB_EndClick();
     void FormClose();
+    // What the window leaves in the settings file when it closes.
+    struct ClosingState {
+        QRect place;
+        bool rememberPlace = false;
+        QString dicName;
+        QString cateName;
+        bool reading = false;
+    };
+    ClosingState CurrentClosingState() const;
+    // FormClose for a process that is ending without its display: writes the end line and
+    // the state noted at the last tick, touching no widget. Safe on any thread.
+    void WriteStateWithoutDisplay();
+
+Q_SIGNALS:
+    // A clipboard capture has ended, whatever became of the text.
+    void CaptureDone();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,21 +184,33 @@ private:
     struct PhraseDelivery {
         std::function<void(const QString&)> beforeFocus;
         std::chrono::milliseconds settle{0};
-        std::function<void(const QString&)> deliver;
+        // Why nothing arrived, or nothing when something did.
+        std::function<std::optional<QString>(const QString&)> deliver;
         bool resetInputMethod = true;
     };
     void SendPhrase(int autoNo, const PhraseDelivery& how);
+    std::optional<QString> TypePhrase(const QList<TypedChar>& chars, bool stopOnEscape);
+    void SendKey(SpecialKey key);
+    // Tells the user in the status bar why a send delivered nothing.
+    void ReportNotSent(const QString& why);
     std::optional<int> SelectedAutoNo() const;
     void JoinClipboardWatch();
     void HideMainWindow();
+    // The window's outer bounds, frame included, as the settings file keeps them.
     QRect WindowRect() const;
+    void SetWindowRect(const QRect& outer);
+    void PlaceOnceFramed(const QRect& outer, int attempt);
     void SelectCategoryRow(int row);
+    void ShowPhraseHint(const QHelpEvent& event);
 
     Desktop& desktop_;
     TDataModule1& dm_;
     Folders folders_;
     bool firstShowDone_ = false;
-    bool closed_ = false;
+    std::atomic<bool> closed_ = false;
+    mutable std::mutex closingMutex_;
+    ClosingState lastClosingState_;  // under closingMutex_
+    void NoteClosingState();
 };
 
 } // namespace wk

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,7 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
 
 void TF1_Main::CaptureClipboardText()
 {
+    const auto done = qScopeGuard([this] { Q_EMIT CaptureDone(); });
     const QString text = desktop_.ClipboardText();
     if (text.isEmpty())
         return;
@@ -98,7 +100,7 @@ void TF1_Main::CaptureClipboardText()
                 ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
                 LoadCateList(dm_, CateListQuery(kClipboardDicName), cates);
                 // Newest first: a new day comes in on top and the selection moves with its row.
-                SelectCategoryRow(std::min(selected + 1, LB_CateList->count() - 1));
+                SelectCategoryRow(selected + 1 < LB_CateList->count() ? selected + 1 : -1);
             }
             if (CurrentCateName() == today && !PopularOrder())
                 LoadPhraseList(StrListQuery(kClipboardDicName, today, SortNo));

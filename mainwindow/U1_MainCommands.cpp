@@ -1,5 +1,6 @@
 // The main window's menus and tray, environments, dialogs and shutdown.
 #include "mainwindow/Messages.h"
+#include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "settings/DataFolderSetup.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -169,12 +172,8 @@ void TF1_Main::MB_PosiClick()
     // The action has already flipped its check mark.
     if (!MB_Posi->isChecked())
         return;
-    const ProfileFile profile = Profile();
     RememberedRect = WindowRect();
-    profile.writeInteger(u"Window", u"WindowTop", RememberedRect.top());
-    profile.writeInteger(u"Window", u"WindowLeft", RememberedRect.left());
-    profile.writeInteger(u"Window", u"Width", RememberedRect.width());
-    profile.writeInteger(u"Window", u"Height", RememberedRect.height());
+    WriteWindowPlace(Profile(), RememberedRect);
 }
 
 void TF1_Main::MB_HelpClick()
@@ -189,32 +188,65 @@ void TF1_Main::TB_EndClick()
     close();
 }
 
+namespace {
+
+void WriteClosingSettings(const ProfileFile& profile, const TF1_Main::ClosingState& state)
+{
+    if (!state.rememberPlace)
+        WriteWindowPlace(profile, state.place);
+    profile.writeBool(u"Window", u"WindowPosition", state.rememberPlace);
+    profile.writeString(u"Config", u"DicPath", state.dicName);
+    profile.writeString(u"Config", u"CatePath", state.cateName);
+    profile.writeBool(u"Config", u"Reading", state.reading);
+}
+
+} // namespace
+
+TF1_Main::ClosingState TF1_Main::CurrentClosingState() const
+{
+    return {WindowRect(), MB_Posi->isChecked(), CurrentDicName(), CurrentCateName(), ReadingMode()};
+}
+
+void TF1_Main::NoteClosingState()
+{
+    ClosingState state = CurrentClosingState();
+    const std::lock_guard lock(closingMutex_);
+    lastClosingState_ = std::move(state);
+}
+
 void TF1_Main::FormClose()
 {
-    if (closed_)
+    if (closed_.exchange(true))
         return;
-    closed_ = true;
     Timer1->stop();
     dm_.CloseAll();
     struct LeaveWatch {
         Desktop& desktop;
         ~LeaveWatch() { desktop.UnwatchClipboard(); }
     } leave{desktop_};
+    const ClosingState state = CurrentClosingState();
     ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogEnd); });
-    ReportErrors(this, [this] {
-        const ProfileFile profile = Profile();
-        if (!MB_Posi->isChecked()) {
-            const QRect place = WindowRect();
-            profile.writeInteger(u"Window", u"WindowTop", place.top());
-            profile.writeInteger(u"Window", u"WindowLeft", place.left());
-            profile.writeInteger(u"Window", u"Width", place.width());
-            profile.writeInteger(u"Window", u"Height", place.height());
-        }
-        profile.writeBool(u"Window", u"WindowPosition", MB_Posi->isChecked());
-        profile.writeString(u"Config", u"DicPath", CurrentDicName());
-        profile.writeString(u"Config", u"CatePath", CurrentCateName());
-        profile.writeBool(u"Config", u"Reading", ReadingMode());
-    });
+    ReportErrors(this, [this, &state] { WriteClosingSettings(Profile(), state); });
+}
+
+void TF1_Main::WriteStateWithoutDisplay()
+{
+    if (closed_.exchange(true))
+        return;
+    ClosingState state;
+    {
+        const std::lock_guard lock(closingMutex_);
+        state = lastClosingState_;
+    }
+    // Nobody is left to tell: whatever fails here fails quietly.
+    try {
+        WriteLog(folders_.LogPath, kLogEnd);
+    } catch (...) {
+    }
+    try {
+        WriteClosingSettings(Profile(), state);
+    } catch (...) {
+    }
 }
 
 void TF1_Main::closeEvent(QCloseEvent* event)
@@ -236,7 +268,25 @@ bool TF1_Main::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == PB_RS && event->type() == QEvent::MouseButtonPress)
         WatchdogCount = 120;  // the next tick but one checks the clipboard
+    if (watched == LB_StrList->viewport() && event->type() == QEvent::ToolTip) {
+        ShowPhraseHint(static_cast<QHelpEvent&>(*event));
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TF1_Main::ShowPhraseHint(const QHelpEvent& event)
+{
+    const QModelIndex index = LB_StrList->indexAt(event.pos());
+    const int row = index.isValid() ? index.row() : -1;
+    std::optional<QString> text;
+    if (row >= 0 && row < static_cast<int>(StrListAutoNo.size()))
+        SwallowErrors([&] { text = StoredPhraseText(StrListAutoNo[static_cast<size_t>(row)]); });
+    if (!text || text->isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(event.globalPos(), PhraseHint(*text), LB_StrList->viewport(), LB_StrList->visualRect(index));
 }
 
 } // namespace wk

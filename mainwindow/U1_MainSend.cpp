@@ -7,11 +7,17 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace wk {
+namespace {
+
+const QString kHeldKeyMessage = u"キーが押されたままのため、送信しませんでした"_s;
+
+} // namespace
 
 void TF1_Main::TrackTarget()
 {
@@ -24,23 +30,51 @@ void TF1_Main::TrackTarget()
     SB_TextTitle->setText(foreground->title);
 }
 
+namespace {
+
+QString WhyNothingWasTyped(TypingResult::Stop stop)
+{
+    switch (stop) {
+    case TypingResult::Stop::ModifiersHeld: return kHeldKeyMessage;
+    case TypingResult::Stop::NoKeyboard: return u"キー入力を送れませんでした"_s;
+    case TypingResult::Stop::FocusLost:
+    case TypingResult::Stop::Escape:
+    case TypingResult::Stop::Completed: break;
+    }
+    return u"送信先のウィンドウから入力先が移ったため、送信を中止しました"_s;
+}
+
+} // namespace
+
 bool TF1_Main::FocusTarget()
 {
     // Without a target there is nowhere to send to: keys typed into our own window would
     // only arrive after the keyboard mapping they needed was gone.
-    if (TargetWindow == 0)
+    if (TargetWindow == 0) {
+        ReportNotSent(u"送信先のウィンドウがありません"_s);
         return false;
+    }
     if (!desktop_.BringToFront(TargetWindow, 500ms)) {
         // The target has gone; nothing is sent rather than typed into a stranger.
         TargetWindow = 0;
         SB_TextTitle->clear();
+        ReportNotSent(u"送信先のウィンドウが見つかりません"_s);
         return false;
     }
     TargetFocus = desktop_.FocusedWindow();
-    return TargetFocus != 0;
+    if (TargetFocus == 0) {
+        ReportNotSent(u"送信先のウィンドウに入力先がありません"_s);
+        return false;
+    }
+    return true;
 }
 
-std::optional<QString> TF1_Main::PhraseText(int autoNo)
+void TF1_Main::ReportNotSent(const QString& why)
+{
+    SB_Text->showMessage(why, 8000);
+}
+
+std::optional<QString> TF1_Main::StoredPhraseText(int autoNo)
 {
     dm_.PrepareWorkQuery(u"R"_s);
     DbQuery& q = dm_.ADOQuery1;
@@ -54,25 +88,51 @@ std::optional<QString> TF1_Main::PhraseText(int autoNo)
     if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
         text = RenderDateText(ParseDateText(text));
     q.Close();
-    return DecoratePhrase(text, ActiveSettings);
+    return text;
+}
+
+std::optional<QString> TF1_Main::PhraseText(int autoNo)
+{
+    const std::optional<QString> text = StoredPhraseText(autoNo);
+    if (!text)
+        return std::nullopt;
+    return DecoratePhrase(*text, ActiveSettings);
 }
 
 void TF1_Main::SendPhrase(int autoNo, const PhraseDelivery& how)
 {
     const std::optional<QString> text = PhraseText(autoNo);
-    if (!text)
+    if (!text) {
+        ReportNotSent(u"登録語が見つかりません"_s);
         return;
+    }
     if (how.beforeFocus)
         how.beforeFocus(*text);
     if (!FocusTarget())
         return;
     Pause(how.settle);
-    how.deliver(*text);
+    const std::optional<QString> notDelivered = how.deliver(*text);
+    // Only what arrived counts: a send that delivered nothing must not climb the
+    // popularity menu.
+    if (notDelivered) {
+        ReportNotSent(*notDelivered);
+        return;
+    }
     if (ActiveSettings.CrLf)
         desktop_.PressKey(SpecialKey::Return);
     if (how.resetInputMethod)
         desktop_.ResetInputMethod();
     IncFovCount(dm_, QString::number(autoNo));
+}
+
+std::optional<QString> TF1_Main::TypePhrase(const QList<TypedChar>& chars, bool stopOnEscape)
+{
+    const TypingResult result = desktop_.Type(TargetFocus, chars, stopOnEscape);
+    if (result.sent > 0 || chars.isEmpty())
+        return std::nullopt;
+    if (result.skipped == chars.size())
+        return u"送信できる文字がありません"_s;
+    return WhyNothingWasTyped(result.stop);
 }
 
 std::optional<int> TF1_Main::SelectedAutoNo() const
@@ -91,7 +151,11 @@ void TF1_Main::TB_StudyClick()
                                  desktop_.SetClipboardText(text);
                              },
                              .settle = 100ms,
-                             .deliver = [this](const QString&) { desktop_.PressKey(SpecialKey::Paste); },
+                             .deliver = [this](const QString&) -> std::optional<QString> {
+                                 if (desktop_.PressKey(SpecialKey::Paste))
+                                     return std::nullopt;
+                                 return kHeldKeyMessage;
+                             },
                              .resetInputMethod = true});
     }
 }
@@ -101,7 +165,7 @@ void TF1_Main::LB_StrListDblClick()
     if (const std::optional<int> autoNo = SelectedAutoNo()) {
         SendPhrase(*autoNo, {.beforeFocus = {},
                              .settle = 50ms,
-                             .deliver = [this](const QString& text) { desktop_.Type(TargetFocus, TypingSequence(text), true); },
+                             .deliver = [this](const QString& text) { return TypePhrase(TypingSequence(text), true); },
                              .resetInputMethod = true});
     }
 }
@@ -113,24 +177,27 @@ void TF1_Main::PopularItemClick(int index)
     SendPhrase(PopularAutoNo[static_cast<size_t>(index)],
                {.beforeFocus = {},
                 .settle = 100ms,
-                .deliver = [this](const QString& text) { desktop_.Type(TargetFocus, TraySequence(text), false); },
+                .deliver = [this](const QString& text) { return TypePhrase(TraySequence(text), false); },
                 .resetInputMethod = false});
+}
+
+void TF1_Main::SendKey(SpecialKey key)
+{
+    if (!FocusTarget())
+        return;
+    Pause(50ms);
+    if (!desktop_.PressKey(key))
+        ReportNotSent(kHeldKeyMessage);
 }
 
 void TF1_Main::TB_EnterClick()
 {
-    if (!FocusTarget())
-        return;
-    Pause(50ms);
-    desktop_.PressKey(SpecialKey::Return);
+    SendKey(SpecialKey::Return);
 }
 
 void TF1_Main::TB_TabClick()
 {
-    if (!FocusTarget())
-        return;
-    Pause(50ms);
-    desktop_.PressKey(SpecialKey::Tab);
+    SendKey(SpecialKey::Tab);
 }
 
 } // namespace wk

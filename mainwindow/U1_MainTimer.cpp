@@ -18,6 +18,7 @@ namespace wk {
 
 void TF1_Main::Timer1Timer()
 {
+    NoteClosingState();
     TrackTarget();
     if (isVisible() && !isMinimized()) {
         const QPoint pointer = desktop_.PointerPosition();
@@ -32,8 +33,7 @@ void TF1_Main::Timer1Timer()
         if (action.opacity)
             desktop_.SetWindowOpacity(*this, *action.opacity);
         if (action.returnToRememberedPlace) {
-            move(RememberedRect.topLeft());
-            resize(RememberedRect.size());
+            SetWindowRect(RememberedRect);
         }
         if (action.hide)
             HideMainWindow();

@@ -69,6 +69,20 @@ QString EnvironmentName(const ProfileFile& profile, int environment)
     return profile.readString(EnvironmentSection(u"System", environment), u"OptName", kUnnamedEnvironmentName);
 }
 
+QRect ReadWindowPlace(const ProfileFile& profile)
+{
+    return QRect(profile.readInteger(u"Window", u"WindowLeft", 0), profile.readInteger(u"Window", u"WindowTop", 0),
+                 profile.readInteger(u"Window", u"Width", 288), profile.readInteger(u"Window", u"Height", 344));
+}
+
+void WriteWindowPlace(const ProfileFile& profile, const QRect& place)
+{
+    profile.writeInteger(u"Window", u"WindowTop", place.top());
+    profile.writeInteger(u"Window", u"WindowLeft", place.left());
+    profile.writeInteger(u"Window", u"Width", place.width());
+    profile.writeInteger(u"Window", u"Height", place.height());
+}
+
 QString ReadDbPassword(const ProfileFile& profile)
 {
     return profile.readString(u"System", u"DBPassword", kDefaultDbPassword);

@@ -3,6 +3,7 @@
 #include "settings/Folders.h"
 #include "settings/ProfileFile.h"
 
+#include <QRect>
 #include <QString>
 
 namespace wk {
@@ -61,6 +62,10 @@ TActiveSettings ReadStartSettings(const ProfileFile& profile, const Folders& fol
 bool EnvironmentIsNamed(const ProfileFile& profile, int environment);
 // The name environment n shows: "標準" for 0, its OptName or "（未設定）" for the others.
 QString EnvironmentName(const ProfileFile& profile, int environment);
+
+// The main window's remembered outer bounds, frame included (section Window).
+QRect ReadWindowPlace(const ProfileFile& profile);
+void WriteWindowPlace(const ProfileFile& profile, const QRect& place);
 
 // The database password of the settings file (System / DBPassword).
 QString ReadDbPassword(const ProfileFile& profile);

@@ -49,7 +49,7 @@ void FakeDesktop::DeliverClipboardChanges()
 InstanceLock FakeDesktop::LockSingleInstance(const QString& name, std::chrono::milliseconds)
 {
     calls << u"LockSingleInstance "_s + name;
-    return lock;
+    return lockAnswers.isEmpty() ? lock : lockAnswers.takeFirst();
 }
 
 WindowId FakeDesktop::FindTopLevelWindow(const QString& className, const QString& title)
@@ -117,6 +117,10 @@ TypingResult FakeDesktop::Type(WindowId focus, const QList<TypedChar>& chars, bo
         result.stop = TypingResult::Stop::FocusLost;
         return result;
     }
+    if (modifiersHeld) {
+        result.stop = TypingResult::Stop::ModifiersHeld;
+        return result;
+    }
     for (const TypedChar& c : chars) {
         typed += QString::fromUcs4(&c.ch, 1);
         ++result.sent;
@@ -133,6 +137,8 @@ TypingResult FakeDesktop::Type(WindowId focus, const QList<TypedChar>& chars, bo
 bool FakeDesktop::PressKey(SpecialKey key)
 {
     calls << u"PressKey "_s + KeyName(key);
+    if (modifiersHeld)
+        return false;
     if (key == SpecialKey::Return)
         typed += u'\r';
     else if (key == SpecialKey::Tab)

@@ -22,12 +22,14 @@ public:
 
     // Answers
     InstanceLock lock = InstanceLock::Acquired;
+    QList<InstanceLock> lockAnswers;  // answered first, one per call, before `lock`
     QList<Window> windows;
     std::optional<WindowInfo> foreground;
     WindowId focused = 0;          // the focus after BringToFront of a known window
     bool activationWorks = true;
     int escapeAfter = -1;          // Escape is down after this many typed characters; -1 never
     bool escapeDown = false;
+    bool modifiersHeld = false;    // the user holds Ctrl: nothing is typed or pressed
     QString clipboard;
     QPoint pointer;
     QHash<int, QString> folders;

@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "core/Pause.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/SingleInstance.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"
 #include "store/Data.h"
@@ -10,10 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -74,8 +79,15 @@ protected:
     void copy(const QString& text)
     {
         desktop.CopyFromOtherProgram(text);
+        deliverClipboardChange();
+    }
+
+    // The capture reads the clipboard a moment after the change.
+    void deliverClipboardChange()
+    {
+        QSignalSpy captured(window.get(), &TF1_Main::CaptureDone);
         desktop.DeliverClipboardChanges();
-        QTest::qWait(80);  // the capture reads the clipboard 50 ms after the change
+        ASSERT_TRUE(captured.count() > 0 || captured.wait(10000)) << "no capture";
     }
 
     QStringList phrases() { return Rows(*window->LB_StrList); }
@@ -146,8 +158,7 @@ TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
 
     window->ActiveSettings.CrLf = false;
     window->TB_StudyClick();  // through the clipboard: our own paste is not registered
-    desktop.DeliverClipboardChanges();
-    QTest::qWait(80);
+    deliverClipboardChange();
     EXPECT_EQ(desktop.clipboard, u"ab\r\ncd\tx"_s);
     EXPECT_EQ(phrases().size(), 1);
 
@@ -328,6 +339,176 @@ TEST_F(MainWindowTest, ClearingCountsAsksFirst)
     window->BuildPopularMenu();
     EXPECT_EQ(window->PopupMenu2->actions().size(), 2) << "only the separator and 終了";
     EXPECT_TRUE(informed.contains(u"クリアしました"_s));
+}
+
+
+TEST_F(MainWindowTest, ClickingACategoryWithTheMouseShowsItsPhrases)
+{
+    start();
+    copy(u"monday"_s);
+    {
+        ScopedClock tuesday(QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
+        copy(u"tuesday"_s);
+    }
+    ASSERT_EQ(Rows(*window->LB_CateList), QStringList({u"2024/05/21"_s, u"2024/05/20"_s}));
+    QListWidget& cates = *window->LB_CateList;
+    for (int row : {1, 0}) {
+        QTest::mouseClick(cates.viewport(), Qt::LeftButton, {}, cates.visualItemRect(cates.item(row)).center());
+        EXPECT_EQ(phrases(), QStringList{row == 1 ? u"monday"_s : u"tuesday"_s}) << "row " << row;
+    }
+}
+
+TEST_F(MainWindowTest, ASendThatDeliversNothingIsNotCountedAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeDesktop&)> arrange;
+        std::function<void(TF1_Main&)> send;
+        QString says;
+    };
+    const auto doubleClick = [](TF1_Main& w) { w.LB_StrListDblClick(); };
+    const auto paste = [](TF1_Main& w) { w.TB_StudyClick(); };
+    const Case cases[] = {
+        {"no target yet", [](FakeDesktop& d) { d.foreground.reset(); }, doubleClick,
+         u"送信先のウィンドウがありません"_s},
+        {"target gone", [](FakeDesktop& d) { d.windows.clear(); }, doubleClick,
+         u"送信先のウィンドウが見つかりません"_s},
+        {"focus moved away", [](FakeDesktop& d) { d.focused = 0; }, doubleClick,
+         u"送信先のウィンドウに入力先がありません"_s},
+        {"ctrl held while typing", [](FakeDesktop& d) { d.modifiersHeld = true; }, doubleClick,
+         u"キーが押されたままのため、送信しませんでした"_s},
+        {"ctrl held while pasting", [](FakeDesktop& d) { d.modifiersHeld = true; }, paste,
+         u"キーが押されたままのため、送信しませんでした"_s},
+    };
+    start();
+    copy(u"counted only when sent"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.windows = {{7, u"XTerm"_s, u"editor"_s}};
+        desktop.focused = 70;
+        desktop.modifiersHeld = false;
+        desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+        window->TargetWindow = 0;
+        window->TrackTarget();
+        c.arrange(desktop);
+        if (!desktop.foreground)
+            window->TargetWindow = 0;
+        window->LB_StrList->setCurrentRow(0);
+        c.send(*window);
+        EXPECT_EQ(window->SB_Text->currentMessage(), c.says);
+        window->BuildPopularMenu();
+        EXPECT_EQ(window->PopupMenu2->actions().size(), 2) << "only the separator and 終了: nothing was counted";
+        if (window->OwnClipboardWrite)
+            deliverClipboardChange();
+    }
+
+    desktop.modifiersHeld = false;
+    desktop.focused = 70;
+    desktop.windows = {{7, u"XTerm"_s, u"editor"_s}};
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    window->TrackTarget();
+    window->LB_StrListDblClick();
+    EXPECT_EQ(desktop.typed, u"counted only when sent"_s);
+    window->BuildPopularMenu();
+    EXPECT_EQ(window->PopupMenu2->actions().size(), 3);
+}
+
+TEST_F(MainWindowTest, RowsStayOneLineHighInBothModesAndHintTheWholePhrase)
+{
+    start();
+    const QString signature = u"山田太郎\r\n営業部\r\nTEL 03-1234-5678\r\nFAX 03-1234-5679\r\n<b>not markup</b>"_s;
+    copy(u"short"_s);
+    copy(signature);
+    copy(QString(3000, u'x'));  // wider than any window
+    QListWidget& list = *window->LB_StrList;
+    for (bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "reading mode" : "phrase mode");
+        if (window->ReadingMode() != reading)
+            window->LB_StrListContextPopup();
+        ASSERT_EQ(list.count(), 3);
+        const int rowHeight = list.visualItemRect(list.item(0)).height();
+        for (int row = 0; row < list.count(); ++row) {
+            EXPECT_EQ(list.visualItemRect(list.item(row)).height(), rowHeight) << "row " << row;
+            EXPECT_LE(list.visualItemRect(list.item(row)).width(), list.viewport()->width()) << "row " << row;
+            EXPECT_FALSE(list.item(row)->text().contains(u'\n')) << "row " << row;
+        }
+        EXPECT_EQ(list.item(1)->text(), reading ? u"山田太郎↵営業部↵TEL 03-1234-5678↵FAX 03-1234-5679↵<b>not markup</b>"_s
+                                               : u"山田太郎"_s);
+        EXPECT_EQ(list.textElideMode(), Qt::ElideRight);
+        EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+        const QPoint at = list.visualItemRect(list.item(1)).center();
+        QHelpEvent hint(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &hint);
+        const QString shown = QToolTip::text();
+        for (const QString& line : {u"山田太郎"_s, u"営業部"_s, u"FAX 03-1234-5679"_s, u"&lt;b&gt;not markup&lt;/b&gt;"_s})
+            EXPECT_TRUE(shown.contains(line)) << shown.toStdString();
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(MainWindowTest, CategoriesOfAnEmptyDictionaryKeepTheGivenName)
+{
+    start();
+    InsertDic(dm, {u"11"_s, u"仕事"_s, u"し"_s, false});
+    InsertCate(dm, {u"11"_s, u"1"_s, u"古い"_s, u"ふ"_s, true});  // hidden: the list shows none
+    InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 1, u"残っている"_s, QString(), false, false}, {});
+    window->FillLists(u"仕事"_s, u"古い"_s);
+    EXPECT_EQ(window->LB_CateList->count(), 0);
+    EXPECT_EQ(phrases(), QStringList{u"残っている"_s});
+}
+
+TEST_F(MainWindowTest, ANewDayThatDoesNotComeFirstMovesTheSelectionDownOneRow)
+{
+    // A day-first short date does not sort newest first, so every capture reloads the days.
+    RegionalSettings dayFirst = RegionalSettings::Japanese();
+    dayFirst.shortDateFormat = u"dd/mm/yyyy"_s;
+    ScopedRegionalSettings regional(dayFirst);
+    start();
+    copy(u"one"_s);
+    {
+        ScopedClock later(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+        copy(u"two"_s);
+    }
+    ASSERT_EQ(Rows(*window->LB_CateList), QStringList({u"20/05/2024"_s, u"01/06/2024"_s}));
+    EXPECT_EQ(window->LB_CateList->currentRow(), 1);
+    {
+        ScopedClock later(QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
+        copy(u"three"_s);
+    }
+    EXPECT_EQ(window->LB_CateList->currentRow(), -1) << "the row below the last is none";
+}
+
+TEST_F(MainWindowTest, TakingOverWaitsForTheOldInstanceToLetGo)
+{
+    struct Case {
+        const char* name;
+        QList<InstanceLock> answers;
+        bool hiddenOther;
+        bool takesOver;
+        QStringList says;
+    };
+    const QString running = u"Wakuran4はすでに起動しています。"_s;
+    const QList<InstanceLock> held(11, InstanceLock::HeldElsewhere);
+    const Case cases[] = {
+        {"nobody else", {InstanceLock::Acquired}, false, true, {}},
+        {"visible other", {InstanceLock::HeldElsewhere}, false, false, {running}},
+        {"hidden other lets go", {InstanceLock::HeldElsewhere, InstanceLock::HeldElsewhere, InstanceLock::Acquired},
+         true, true, {running}},
+        {"hidden other never lets go", held, true, false,
+         {running, u"起動中のWakuran4が終了しないため、起動を中止します。"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop other;
+        other.lockAnswers = c.answers;
+        other.lock = InstanceLock::HeldElsewhere;
+        other.windows = {{5, u"TF1_Main"_s, u"Wakuran4"_s, !c.hiddenOther, false}};
+        informed.clear();
+        errors.clear();
+        EXPECT_EQ(TakeTheSingleInstance(other), c.takesOver);
+        EXPECT_EQ(informed + errors, c.says);
+    }
 }
 
 } // namespace
