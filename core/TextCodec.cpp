@@ -41,19 +41,6 @@ QByteArray LocaleCharset()
     return codeset;
 }
 
-QString DecodeUtf16(QByteArrayView bytes, bool littleEndian)
-{
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const unsigned lo = littleEndian ? data[i] : data[i + 1];
-        const unsigned hi = littleEndian ? data[i + 1] : data[i];
-        out[i / 2] = static_cast<char16_t>((hi << 8) | lo);
-    }
-    return text;
-}
-
 } // namespace
 
 TextCodec::TextCodec(const QByteArray& charset)
@@ -128,13 +115,45 @@ ByteOrderMark DetectByteOrderMark(QByteArrayView bytes)
 
 qsizetype ByteOrderMarkSize(ByteOrderMark bom)
 {
+    return ByteOrderMarkBytes(bom).size();
+}
+
+QByteArrayView ByteOrderMarkBytes(ByteOrderMark bom)
+{
     switch (bom) {
-    case ByteOrderMark::Utf8: return 3;
-    case ByteOrderMark::Utf16LE:
-    case ByteOrderMark::Utf16BE: return 2;
+    case ByteOrderMark::Utf8: return "\xEF\xBB\xBF";
+    case ByteOrderMark::Utf16LE: return "\xFF\xFE";
+    case ByteOrderMark::Utf16BE: return "\xFE\xFF";
     case ByteOrderMark::None: break;
     }
-    return 0;
+    return {};
+}
+
+QString DecodeUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned lo = littleEndian ? data[i] : data[i + 1];
+        const unsigned hi = littleEndian ? data[i + 1] : data[i];
+        out[i / 2] = static_cast<char16_t>((hi << 8) | lo);
+    }
+    return text;
+}
+
+QByteArray EncodeUtf16(QStringView text, bool littleEndian)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const char lo = static_cast<char>(unit & 0xFF);
+        const char hi = static_cast<char>(unit >> 8);
+        out[2 * i] = littleEndian ? lo : hi;
+        out[2 * i + 1] = littleEndian ? hi : lo;
+    }
+    return bytes;
 }
 
 QString DecodeFileText(QByteArrayView bytes, const TextCodec& fallback)

@@ -34,6 +34,13 @@ private:
 enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
 ByteOrderMark DetectByteOrderMark(QByteArrayView bytes);
 qsizetype ByteOrderMarkSize(ByteOrderMark bom);
+QByteArrayView ByteOrderMarkBytes(ByteOrderMark bom);  // empty for None
+
+// UTF-16 units to and from bytes in the given byte order, unit for unit and unchecked, so
+// that a file's stray surrogate survives a round trip. An odd last byte is no unit and is
+// left out.
+QString DecodeUtf16(QByteArrayView bytes, bool littleEndian);
+QByteArray EncodeUtf16(QStringView text, bool littleEndian);
 
 // Decodes a whole file: a byte-order mark selects its encoding, else `fallback` is used.
 QString DecodeFileText(QByteArrayView bytes, const TextCodec& fallback);

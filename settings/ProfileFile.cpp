@@ -10,7 +10,6 @@ namespace wk {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
 QStringView Trimmed(QStringView s)
 {
@@ -28,14 +27,69 @@ bool SameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// One line of the raw file: [begin, end) is its text, `next` starts the following line.
+bool HasLineBreak(QStringView s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+bool HasNul(QStringView s)
+{
+    return s.contains(QChar(u'\0'));
+}
+
+// The file as a run of code units, so that lines are found and replaced without decoding
+// (and so altering) the rest: 16-bit units for UTF-16, else its bytes, each widened to one
+// unit. Every unit goes back to the file as it came.
+class ProfileUnits {
+public:
+    ProfileUnits(const QByteArray& bytes, const TextCodec& localeCodec)
+        : bom_(DetectByteOrderMark(bytes)),
+          codec_(bom_ == ByteOrderMark::Utf8 ? &TextCodec::Utf8() : &localeCodec)
+    {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMarkSize(bom_));
+        if (isUtf16()) {
+            units_ = DecodeUtf16(body, bom_ == ByteOrderMark::Utf16LE);
+            tail_ = body.sliced(units_.size() * 2).toByteArray();
+        } else {
+            units_ = QString::fromLatin1(body);
+        }
+    }
+
+    const QString& units() const { return units_; }
+    QString decode(QStringView units) const
+    {
+        return isUtf16() ? units.toString() : codec_->decode(units.toLatin1());
+    }
+
+    QString encode(QStringView text) const
+    {
+        return isUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
+    }
+
+    // The file holding `units` in place of the ones read, with the same mark.
+    QByteArray toBytes(QStringView units) const
+    {
+        QByteArray body = isUtf16() ? EncodeUtf16(units, bom_ == ByteOrderMark::Utf16LE) : units.toLatin1();
+        return ByteOrderMarkBytes(bom_).toByteArray() + body + tail_;
+    }
+
+private:
+    bool isUtf16() const { return bom_ == ByteOrderMark::Utf16LE || bom_ == ByteOrderMark::Utf16BE; }
+
+    ByteOrderMark bom_;
+    const TextCodec* codec_;
+    QString units_;
+    QByteArray tail_;  // half a unit at the end of a UTF-16 file
+};
+
+// One line of the file: [begin, end) is its text, `next` starts the following line, in units.
 struct RawLine {
     qsizetype begin;
     qsizetype end;
     qsizetype next;
 };
 
-// Where a section and a key stand in the file, in byte offsets of the raw content.
+// Where a section and a key stand in the file.
 struct Lookup {
     bool sectionFound = false;
     qsizetype sectionEnd = 0;    // behind the section's last non-blank line
@@ -47,27 +101,26 @@ struct Lookup {
 
 class RawProfile {
 public:
-    RawProfile(QByteArray bytes, const TextCodec& localeCodec)
-        : bytes_(std::move(bytes)),
-          bomSize_(DetectByteOrderMark(bytes_) == ByteOrderMark::Utf8 ? 3 : 0),
-          codec_(bomSize_ ? &TextCodec::Utf8() : &localeCodec) {}
+    RawProfile(const QByteArray& bytes, const TextCodec& localeCodec) : file_(bytes, localeCodec) {}
 
-    const QByteArray& bytes() const { return bytes_; }
-    const TextCodec& codec() const { return *codec_; }
+    const ProfileUnits& file() const { return file_; }
 
+    // The names as given; blanks around them are ignored here as in the file.
     Lookup find(QStringView section, QStringView key) const
     {
+        section = Trimmed(section);
+        key = Trimmed(key);
+        const QString& units = file_.units();
         Lookup found;
         bool inSection = false;
-        qsizetype pos = bomSize_;
-        const qsizetype size = bytes_.size();
-        while (pos < size) {
+        qsizetype pos = 0;
+        while (pos < units.size()) {
             const RawLine line = nextLine(pos);
             pos = line.next;
             const qsizetype first = firstNonBlank(line);
             if (first == line.end)
                 continue;
-            if (bytes_[first] == '[') {
+            if (units[first] == u'[') {
                 const QString text = decode(line);
                 const QStringView trimmed = Trimmed(text);
                 const qsizetype close = trimmed.lastIndexOf(u']');
@@ -97,26 +150,28 @@ public:
         return found;
     }
 
-    // The key line's bytes up to its value, which a rewrite keeps as the user wrote them.
-    QByteArrayView keyPrefix(const RawLine& line) const
+    // The key line up to its value, which a rewrite keeps as the user wrote it.
+    QStringView keyPrefix(const RawLine& line) const
     {
-        qsizetype p = bytes_.indexOf('=', line.begin) + 1;
-        while (p < line.end && IsBlankByte(bytes_[p]))
+        const QString& units = file_.units();
+        qsizetype p = units.indexOf(u'=', line.begin) + 1;
+        while (p < line.end && IsBlank(units[p].unicode()))
             ++p;
-        return QByteArrayView(bytes_).sliced(line.begin, p - line.begin);
+        return QStringView(units).sliced(line.begin, p - line.begin);
     }
 
 private:
     RawLine nextLine(qsizetype pos) const
     {
-        const qsizetype size = bytes_.size();
+        const QString& units = file_.units();
+        const qsizetype size = units.size();
         qsizetype end = pos;
-        while (end < size && bytes_[end] != '\r' && bytes_[end] != '\n')
+        while (end < size && units[end] != u'\r' && units[end] != u'\n')
             ++end;
         qsizetype next = end;
-        if (next < size && bytes_[next] == '\r')
+        if (next < size && units[next] == u'\r')
             ++next;
-        if (next < size && bytes_[next] == '\n')
+        if (next < size && units[next] == u'\n')
             ++next;
         return {pos, end, next};
     }
@@ -124,12 +179,12 @@ private:
     qsizetype firstNonBlank(const RawLine& line) const
     {
         qsizetype p = line.begin;
-        while (p < line.end && IsBlankByte(bytes_[p]))
+        while (p < line.end && IsBlank(file_.units()[p].unicode()))
             ++p;
         return p;
     }
 
-    void markSectionEnd(Lookup& found, const RawLine& line) const
+    static void markSectionEnd(Lookup& found, const RawLine& line)
     {
         found.sectionEnd = line.next;
         found.sectionEndHasBreak = line.next > line.end;
@@ -137,12 +192,10 @@ private:
 
     QString decode(const RawLine& line) const
     {
-        return codec_->decode(QByteArrayView(bytes_).sliced(line.begin, line.end - line.begin));
+        return file_.decode(QStringView(file_.units()).sliced(line.begin, line.end - line.begin));
     }
 
-    QByteArray bytes_;
-    qsizetype bomSize_;
-    const TextCodec* codec_;
+    ProfileUnits file_;
 };
 
 QString StripEnclosingQuotes(const QString& value)
@@ -167,24 +220,17 @@ QString Truncated(QString value, qsizetype maxLength)
     return value;
 }
 
-bool HasLineBreakOrNul(QStringView s)
-{
-    for (QChar c : s) {
-        if (c == u'\r' || c == u'\n' || c == u'\0')
-            return true;
-    }
-    return false;
-}
-
 void CheckWritable(QStringView section, QStringView key, QStringView value)
 {
     // These would split the entry or turn it into another one: a value holding a line
     // break could plant keys of its own in the file.
-    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
         throw Error(QStringLiteral("設定ファイルには改行を含む名前や値を書き込めません"));
-    if (key.contains(u'=') || Trimmed(key).isEmpty() || key.trimmed().startsWith(u'['))
+    if (HasNul(section) || HasNul(key) || HasNul(value))
+        throw Error(QStringLiteral("設定ファイルには NUL 文字を含む名前や値を書き込めません"));
+    if (!ProfileFile::IsWritableKey(key))
         throw Error(QStringLiteral("設定ファイルのキー名 \"%1\" は使えません").arg(key));
-    if (section.contains(u']'))
+    if (!ProfileFile::IsWritableSection(section))
         throw Error(QStringLiteral("設定ファイルのセクション名 \"%1\" は使えません").arg(section));
 }
 
@@ -193,12 +239,28 @@ void CheckWritable(QStringView section, QStringView key, QStringView value)
 ProfileFile::ProfileFile(QString path, const TextCodec& codec)
     : path_(std::move(path)), codec_(&codec) {}
 
+bool ProfileFile::IsWritableKey(QStringView key)
+{
+    const QStringView name = Trimmed(key);
+    return !name.isEmpty() && !name.startsWith(u'[') && !key.contains(u'=')
+        && !HasLineBreak(key) && !HasNul(key);
+}
+
+bool ProfileFile::IsWritableSection(QStringView section)
+{
+    return !Trimmed(section).isEmpty() && !section.contains(u']')
+        && !HasLineBreak(section) && !HasNul(section);
+}
+
 std::optional<QString> ProfileFile::find(QStringView section, QStringView key) const
 {
-    std::optional<QByteArray> bytes = ReadWholeFile(path_);
+    // A name that cannot be written could still match some line a user typed; it has no value.
+    if (!IsWritableSection(section) || !IsWritableKey(key))
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path_);
     if (!bytes)
         return std::nullopt;
-    const Lookup found = RawProfile(std::move(*bytes), *codec_).find(section, key);
+    const Lookup found = RawProfile(*bytes, *codec_).find(section, key);
     if (!found.keyFound)
         return std::nullopt;
     return Truncated(StripEnclosingQuotes(found.value), kMaxValueLength);
@@ -224,25 +286,26 @@ void ProfileFile::writeString(QStringView section, QStringView key, QStringView 
 {
     CheckWritable(section, key, value);
     const RawProfile profile(ReadWholeFile(path_).value_or(QByteArray()), *codec_);
-    const QByteArray& old = profile.bytes();
+    const ProfileUnits& file = profile.file();
+    const QString& old = file.units();
     const Lookup found = profile.find(section, key);
-    const QByteArray encodedValue = profile.codec().encode(value);
-    const QByteArray newLine = profile.codec().encode(Trimmed(key)) + '=' + encodedValue + "\r\n";
+    const QString encodedValue = file.encode(value);
+    const QString newLine = file.encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
 
-    QByteArray out;
+    QString out;
     if (found.keyFound) {
         const RawLine& line = found.keyLine;
-        out = old.first(line.begin) + profile.keyPrefix(line).toByteArray() + encodedValue + old.sliced(line.end);
+        out = old.first(line.begin) + profile.keyPrefix(line) + encodedValue + QStringView(old).sliced(line.end);
     } else if (found.sectionFound) {
-        const QByteArray breakBefore = found.sectionEndHasBreak ? QByteArray() : QByteArrayLiteral("\r\n");
-        out = old.first(found.sectionEnd) + breakBefore + newLine + old.sliced(found.sectionEnd);
+        const QStringView breakBefore = found.sectionEndHasBreak ? u"" : u"\r\n";
+        out = old.first(found.sectionEnd) + breakBefore + newLine + QStringView(old).sliced(found.sectionEnd);
     } else {
         out = old;
-        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-            out += "\r\n";
-        out += '[' + profile.codec().encode(Trimmed(section)) + "]\r\n" + newLine;
+        if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
+            out += u"\r\n";
+        out += u'[' + file.encode(Trimmed(section)) + u"]\r\n" + newLine;
     }
-    WriteWholeFile(path_, out);
+    WriteWholeFile(path_, file.toBytes(out));
 }
 
 void ProfileFile::writeInteger(QStringView section, QStringView key, int value) const

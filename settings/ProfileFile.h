@@ -12,11 +12,12 @@ namespace wk {
 // file itself, so a value written anywhere is seen by the next read anywhere.
 //
 // Section and key names match without regard to letter case, blanks around names, '='
-// and values are ignored, the first of two equal sections (and keys) wins, and lines
-// that are not sections or keys are kept untouched. A write changes only its own line
-// (or adds the key at the end of its section, or a new section at the end of the file)
-// and keeps every other byte. The file is in the locale's character set unless it
-// starts with a UTF-8 byte-order mark, which is kept.
+// and values are ignored (in the names asked for as in the file), the first of two equal
+// sections (and keys) wins, and lines that are not sections or keys are kept untouched.
+// A write changes only its own line (or adds the key at the end of its section, or a new
+// section at the end of the file) and keeps every other byte. The file is in the
+// locale's character set unless it starts with a byte-order mark (UTF-8, or UTF-16 in
+// either byte order), which selects its encoding and is kept.
 class ProfileFile {
 public:
     explicit ProfileFile(QString path, const TextCodec& codec = TextCodec::Locale());
@@ -34,10 +35,17 @@ public:
 
     // Throw wk::Error "<path> に書き込めません" when the file cannot be written, and
     // refuse names and values that would break the line structure (line breaks, NUL,
-    // '=' in a key, ']' in a section name).
+    // names that fail the checks below).
     void writeString(QStringView section, QStringView key, QStringView value) const;
     void writeInteger(QStringView section, QStringView key, int value) const;
     void writeBool(QStringView section, QStringView key, bool value) const;
+
+    // Whether a name can stand in the file as a key (no '=', not empty or blank, not
+    // starting with '[' after its blanks) or as a section name (no ']', not empty or blank); neither may
+    // hold a line break or NUL. A caller with names from elsewhere (a user's dictionary
+    // name, say) skips writes that would be refused. Reading such a name gives the default.
+    static bool IsWritableKey(QStringView key);
+    static bool IsWritableSection(QStringView section);
 
     static constexpr qsizetype kMaxValueLength = 2047;
 

@@ -40,5 +40,25 @@ TEST(TextCodec, ByteOrderMarkSelectsTheEncoding)
         EXPECT_EQ(DecodeFileText(c.bytes, sjis), c.text) << c.bytes.toHex().toStdString();
 }
 
+TEST(TextCodec, Utf16UnitsRoundTripInEitherByteOrder)
+{
+    // An unpaired surrogate is kept as it is: a file's other lines must come back unchanged.
+    const QString text = u"語,😀"_s + QChar(0xD800) + u"x"_s;
+    const QByteArray little("\x9E\x8A,\x00\x3D\xD8\x00\xDE\x00\xD8x\x00", 12);
+    const QByteArray big("\x8A\x9E\x00,\xD8\x3D\xDE\x00\xD8\x00\x00x", 12);
+    EXPECT_EQ(EncodeUtf16(text, true).toHex(' '), little.toHex(' '));
+    EXPECT_EQ(EncodeUtf16(text, false).toHex(' '), big.toHex(' '));
+    EXPECT_EQ(DecodeUtf16(little, true), text);
+    EXPECT_EQ(DecodeUtf16(big, false), text);
+    EXPECT_EQ(DecodeUtf16(QByteArray(big + 'z'), false), text) << "an odd last byte is no unit";
+    EXPECT_TRUE(EncodeUtf16(QString(), true).isEmpty());
+
+    for (ByteOrderMark bom : {ByteOrderMark::Utf8, ByteOrderMark::Utf16LE, ByteOrderMark::Utf16BE}) {
+        EXPECT_EQ(DetectByteOrderMark(ByteOrderMarkBytes(bom)), bom);
+        EXPECT_EQ(ByteOrderMarkBytes(bom).size(), ByteOrderMarkSize(bom));
+    }
+    EXPECT_TRUE(ByteOrderMarkBytes(ByteOrderMark::None).isEmpty());
+}
+
 } // namespace
 } // namespace wk

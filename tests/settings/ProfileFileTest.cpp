@@ -1,11 +1,14 @@
 #include "core/Error.h"
+#include "core/TextCodec.h"
 #include "settings/ProfileFile.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_view_literals;
 
 namespace wk {
 namespace {
@@ -72,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::Values(
     ReadCase{u"Config", u"Reading", u"<default>"_s},          // the second [config] is never searched
     ReadCase{u"Config", u"just a line without equals", u"<default>"_s},
     ReadCase{u"Window", u"StayOnTop", u"0"_s},                // blanks inside the brackets ignored
+    ReadCase{u" Config\t", u"\tHidden ", u"2"_s},             // blanks around the asked names ignored too
+    ReadCase{u"  ", u"orphan", u"<default>"_s},
     ReadCase{u"Sort", u"[クリップボード]", u"<default>"_s},
     ReadCase{u"Sort", u"辞書", u"<default>"_s},                // "[クリップボード]=3" opened a section of its own
     ReadCase{u"クリップボード", u"辞書", u"7"_s},                // last line without a line end
@@ -160,8 +165,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::Values(
               "[S]\r\nk=\r\n"},
     WriteCase{"byte-order mark kept",
               "\xEF\xBB\xBF[S]\r\nk=1\r\n", u"S", u"k", u"語",
-              "\xEF\xBB\xBF[S]\r\nk=語\r\n"}
+              "\xEF\xBB\xBF[S]\r\nk=語\r\n"},
+    WriteCase{"blanks around the section name find the existing section",
+              "[A]\r\nk=1\r\n", u" A ", u"k", u"2",
+              "[A]\r\nk=2\r\n"},
+    WriteCase{"blanks around the key name find the existing key",
+              "[Sort]\r\n仕事=1\r\n", u"Sort", u"仕事 ", u"2",
+              "[Sort]\r\n仕事=2\r\n"},
+    WriteCase{"new entry written with trimmed names",
+              "[A]\r\n", u"\tB ", u" 辞書\t", u"3",
+              "[A]\r\n[B]\r\n辞書=3\r\n"}
 ));
+
+TEST(ProfileFile, UntrimmedNamesKeepToOneLine)
+{
+    test::TempFolder dir;
+    const QString path = dir.path(u"Wakuran.ini"_s);
+    const ProfileFile profile(path, TextCodec::Utf8());
+    for (int order = 1; order <= 3; ++order) {
+        profile.writeInteger(u"Sort ", u"仕事 ", order);
+        EXPECT_EQ(profile.readInteger(u"Sort ", u"仕事 ", 0), order);
+        EXPECT_EQ(profile.readInteger(u"Sort", u"仕事", 0), order);
+    }
+    EXPECT_EQ(test::ReadBytes(path), QByteArray("[Sort]\r\n仕事=3\r\n"));
+}
 
 TEST(ProfileFile, JapaneseSurvivesInALegacyCharset)
 {
@@ -176,6 +203,98 @@ TEST(ProfileFile, JapaneseSurvivesInALegacyCharset)
     EXPECT_EQ(profile.readString(u"Config", u"DicPath", QString()), u"ゼゾー表示"_s);
     EXPECT_TRUE(test::ReadBytes(path).contains(sjis.encode(u"DicPath=ゼゾー表示")));
 }
+
+// UTF-16 with its byte-order mark, written unit by unit so that the expected bytes do
+// not come from the code under test.
+QByteArray Utf16File(QStringView text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        bytes += littleEndian ? lo : hi;
+        bytes += littleEndian ? hi : lo;
+    }
+    return bytes;
+}
+
+class ProfileUtf16 : public testing::TestWithParam<bool> {
+protected:
+    bool littleEndian() const { return GetParam(); }
+    test::TempFolder dir;
+    QString path = dir.path(u"Wakuran.ini"_s);
+};
+
+TEST_P(ProfileUtf16, ReadsAndWritesInTheFilesOwnEncoding)
+{
+    // Mixed line ends, as hand edits with different editors leave them.
+    const QString before = u"[設定]\r\n"
+                           u"名前 = 「値」\r\n"
+                           u"; コメント 行\n"
+                           u"[辞書]\n"
+                           u"語=1\n"
+                           u"\r\n"
+                           u"[最後]\r\n"
+                           u"鍵=終わり"_s;
+    test::WriteBytes(path, Utf16File(before, littleEndian()));
+    // The locale's charset must not matter once the file names its own encoding.
+    const ProfileFile profile(path, TextCodec("Shift_JIS"));
+
+    EXPECT_EQ(profile.readString(u"設定", u"名前", QString()), u"「値」"_s);
+    EXPECT_EQ(profile.readInteger(u"辞書", u"語", 0), 1);
+    EXPECT_EQ(profile.readString(u"最後", u"鍵", QString()), u"終わり"_s);
+    EXPECT_EQ(profile.readString(u"設定", u"; コメント", u"<default>"_s), u"<default>"_s);
+
+    profile.writeString(u"設定", u"名前", u"新しい値");
+    profile.writeInteger(u"辞書", u"新しい鍵", 2);
+    profile.writeString(u"最後", u"鍵", u"変更");
+    profile.writeString(u"追加", u"項目", u"😀");
+    const QString after = u"[設定]\r\n"
+                          u"名前 = 新しい値\r\n"
+                          u"; コメント 行\n"
+                          u"[辞書]\n"
+                          u"語=1\n"
+                          u"新しい鍵=2\r\n"
+                          u"\r\n"
+                          u"[最後]\r\n"
+                          u"鍵=変更\r\n"
+                          u"[追加]\r\n"
+                          u"項目=😀\r\n"_s;
+    const QByteArray written = test::ReadBytes(path);
+    EXPECT_EQ(written.toHex(' '), Utf16File(after, littleEndian()).toHex(' '));
+    QStringDecoder strict(littleEndian() ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                          QStringConverter::Flag::Stateless);
+    EXPECT_EQ(QString(strict(written.sliced(2))), after);
+    EXPECT_FALSE(strict.hasError());
+    EXPECT_EQ(profile.readString(u"設定", u"名前", QString()), u"新しい値"_s);
+    EXPECT_EQ(profile.readInteger(u"辞書", u"新しい鍵", 0), 2);
+    EXPECT_EQ(profile.readString(u"追加", u"項目", QString()), u"😀"_s);
+}
+
+TEST_P(ProfileUtf16, OddFilesKeepTheirUnits)
+{
+    const ProfileFile profile(path, TextCodec::Utf8());
+    // The mark alone: the first entry is written in UTF-16 too.
+    test::WriteBytes(path, Utf16File(QString(), littleEndian()));
+    profile.writeString(u"設定", u"鍵", u"値");
+    EXPECT_EQ(test::ReadBytes(path).toHex(' '), Utf16File(u"[設定]\r\n鍵=値\r\n", littleEndian()).toHex(' '));
+
+    // An unpaired surrogate on another line, and half a unit at the end, which is no text
+    // and stays the file's last byte.
+    const QString broken = u"[設定]\r\n壊れ=\xD800\r\n鍵=値"_s;
+    test::WriteBytes(path, Utf16File(broken, littleEndian()) + 'x');
+    EXPECT_EQ(profile.readString(u"設定", u"鍵", QString()), u"値"_s);
+    profile.writeString(u"設定", u"鍵", u"別");
+    const QByteArray expected = Utf16File(u"[設定]\r\n壊れ=\xD800\r\n鍵=別"_s, littleEndian()) + 'x';
+    EXPECT_EQ(test::ReadBytes(path).toHex(' '), expected.toHex(' '));
+}
+
+std::string ByteOrderName(const testing::TestParamInfo<bool>& param)
+{
+    return param.param ? "LittleEndian" : "BigEndian";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ProfileUtf16, testing::Values(true, false), ByteOrderName);
 
 TEST(ProfileFile, HostileFileReadsDefaultsAndKeepsItsBytes)
 {
@@ -219,6 +338,99 @@ TEST(ProfileFile, RefusedWriteNamesTheFile)
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), path + u" に書き込めません"_s);
+    }
+}
+
+struct NameCase {
+    std::u16string_view name;
+    bool writableKey;
+    bool writableSection;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << (c.name.empty() ? "empty" : QString::fromUtf16(c.name.data(), c.name.size()).toUtf8().toHex(' ').toStdString());
+}
+
+class ProfileNames : public testing::TestWithParam<NameCase> {
+protected:
+    // Lines that a lookup of an unwritable name could mistake for its own.
+    void SetUp() override
+    {
+        test::WriteBytes(path, "[Sort]\r\n=5\r\n [X=5\r\na=b=5\r\n[ ]\r\nk=5\r\n[A]B]\r\nk=5\r\n");
+    }
+    test::TempFolder dir;
+    QString path = dir.path(u"Wakuran.ini"_s);
+};
+
+TEST_P(ProfileNames, PredicateAgreesWithWriteAndRead)
+{
+    const QString name = QString::fromUtf16(GetParam().name.data(), GetParam().name.size());
+    const ProfileFile profile(path, TextCodec::Utf8());
+    EXPECT_EQ(ProfileFile::IsWritableKey(name), GetParam().writableKey);
+    EXPECT_EQ(ProfileFile::IsWritableSection(name), GetParam().writableSection);
+
+    if (GetParam().writableKey) {
+        profile.writeInteger(u"Sort", name, 7);
+        EXPECT_EQ(profile.readInteger(u"Sort", name, -1), 7);
+    } else {
+        EXPECT_THROW(profile.writeInteger(u"Sort", name, 7), Error);
+        EXPECT_EQ(profile.readInteger(u"Sort", name, -1), -1);
+    }
+    if (GetParam().writableSection) {
+        profile.writeInteger(name, u"k", 8);
+        EXPECT_EQ(profile.readInteger(name, u"k", -1), 8);
+    } else {
+        EXPECT_THROW(profile.writeInteger(name, u"k", 8), Error);
+        EXPECT_EQ(profile.readInteger(name, u"k", -1), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileNames, testing::Values(
+    NameCase{u"辞書", true, true},
+    NameCase{u" 仕事 ", true, true},
+    NameCase{u"a b", true, true},
+    NameCase{u"\u3000", true, true},          // an ideographic space is a character, not a blank
+    NameCase{u"a]", true, false},
+    NameCase{u"A]B", true, false},
+    NameCase{u"a=b", false, true},
+    NameCase{u"=", false, true},
+    NameCase{u"[X", false, true},
+    NameCase{u" [X", false, true},
+    NameCase{u"[X]", false, false},
+    NameCase{u"", false, false},
+    NameCase{u" ", false, false},
+    NameCase{u" \t ", false, false},
+    NameCase{u"a\nb", false, false},
+    NameCase{u"a\r", false, false},
+    NameCase{u"a\0b"sv, false, false}
+));
+
+TEST(ProfileFile, RefusalSaysWhatIsWrong)
+{
+    test::TempFolder dir;
+    const ProfileFile profile(dir.path(u"Wakuran.ini"_s));
+    struct Case { QString section; QString key; QString value; QString message; };
+    const QString lineBreak = u"設定ファイルには改行を含む名前や値を書き込めません"_s;
+    const QString nul = u"設定ファイルには NUL 文字を含む名前や値を書き込めません"_s;
+    const Case cases[] = {
+        {u"Config"_s, u"BefWText"_s, u"a\nb"_s, lineBreak},
+        {u"Con\rfig"_s, u"BefWText"_s, u"a"_s, lineBreak},
+        {u"Config"_s, u"BefWText"_s, QString::fromUtf16(u"a\0b", 3), nul},
+        {u"Config"_s, QString::fromUtf16(u"Bef\0", 4), u"a"_s, nul},
+        {QString::fromUtf16(u"\0", 1), u"BefWText"_s, u"a"_s, nul},
+        {u"Config"_s, u"a=b"_s, u"1"_s, u"設定ファイルのキー名 \"a=b\" は使えません"_s},
+        {u"Config"_s, u" "_s, u"1"_s, u"設定ファイルのキー名 \" \" は使えません"_s},
+        {u"A]"_s, u"k"_s, u"1"_s, u"設定ファイルのセクション名 \"A]\" は使えません"_s},
+        {u"  "_s, u"k"_s, u"1"_s, u"設定ファイルのセクション名 \"  \" は使えません"_s},
+    };
+    for (const Case& c : cases) {
+        try {
+            profile.writeString(c.section, c.key, c.value);
+            ADD_FAILURE() << "no error for " << c.message.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
     }
 }
 
