@@ -204,7 +204,7 @@ void TF1_Main::FormShow()
     const ProfileFile profile = Profile();
     const QString dicName = profile.readString(u"Config", u"DicPath", kClipboardDicName);
     const QString cateName = profile.readString(u"Config", u"CatePAth", QString());
-    SortNo = profile.readInteger(u"Sort", dicName, 5);
+    SortNo = StoredSortNo(dicName);
     for (size_t i = 0; i < Sort.size(); ++i)
         Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
     // The clipboard watch starts even when the database cannot be read yet.
@@ -311,7 +311,7 @@ void TF1_Main::CB_DicListChange()
     LoadCateList(dm_, CateListQuery(d), cates);
     if (LB_CateList->count() > 0)
         SelectCategoryRow(0);
-    SortNo = Profile().readInteger(u"Sort", d, 5);
+    SortNo = StoredSortNo(d);
     for (size_t i = 0; i < Sort.size(); ++i)
         Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
     LoadPhraseList(StrListQuery(d, CurrentCateName(), SortNo));
@@ -329,8 +329,25 @@ void TF1_Main::Sort01Click(int sortNo)
         Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
     if (!PopularOrder())
         LoadPhraseList(StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
-    if (!CurrentDicName().isEmpty())
-        Profile().writeInteger(u"Sort", CurrentDicName(), SortNo);
+    StoreSortNo(CurrentDicName(), SortNo);
+}
+
+int TF1_Main::StoredSortNo(const QString& dicName) const
+{
+    if (!ProfileFile::IsWritableKey(dicName))
+        return sessionSortNo_.value(dicName.toCaseFolded(), 5);
+    return Profile().readInteger(u"Sort", dicName, 5);
+}
+
+void TF1_Main::StoreSortNo(const QString& dicName, int sortNo)
+{
+    // A name that cannot be a key of the settings file ("a=b", "[x", blanks) keeps its
+    // order for this session only, without troubling the user.
+    if (!ProfileFile::IsWritableKey(dicName)) {
+        sessionSortNo_.insert(dicName.toCaseFolded(), sortNo);
+        return;
+    }
+    Profile().writeInteger(u"Sort", dicName, sortNo);
 }
 
 void TF1_Main::Sort88Click()

@@ -7,6 +7,7 @@
 #include "store/DataModule.h"
 #include "store/Records.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QRect>
 #include <array>
@@ -202,10 +203,14 @@ private:
     void PlaceOnceFramed(const QRect& outer, int attempt);
     void SelectCategoryRow(int row);
     void ShowPhraseHint(const QHelpEvent& event);
+    // The sort order chosen for a dictionary, kept in the settings file by its name.
+    int StoredSortNo(const QString& dicName) const;
+    void StoreSortNo(const QString& dicName, int sortNo);
 
     Desktop& desktop_;
     TDataModule1& dm_;
     Folders folders_;
+    QHash<QString, int> sessionSortNo_;  // by case-folded dictionary name
     bool firstShowDone_ = false;
     std::atomic<bool> closed_ = false;
     mutable std::mutex closingMutex_;

@@ -511,5 +511,46 @@ TEST_F(MainWindowTest, TakingOverWaitsForTheOldInstanceToLetGo)
     }
 }
 
+TEST_F(MainWindowTest, EveryDictionaryNameKeepsItsSortOrderWithoutAnError)
+{
+    struct Case {
+        QString name;
+        QString storedLine;  // empty: kept for the session only
+    };
+    const Case cases[] = {
+        {u"仕事"_s, u"仕事=3"_s},
+        {u"仕事 "_s, u"仕事=3"_s},  // blanks around a name are no part of the key
+        {u"a=b"_s, QString()},
+        {u"[x"_s, QString()},
+        {u"  "_s, QString()},
+    };
+    start();
+    int code = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QDir().remove(folders.IniPath);
+        const QString dicCD = QString::number(code++);
+        InsertDic(dm, {dicCD, c.name, u"ん"_s, false});
+        InsertCate(dm, {dicCD, u"1"_s, u"全部"_s, u"ぜ"_s, false});
+        window->FillLists(c.name, QString());
+        ASSERT_EQ(window->CurrentDicName(), c.name);
+        window->Sort01Click(3);
+        window->Sort01Click(3);
+        window->FillLists(kClipboardDicName, QString());
+        window->CB_DicListChange();
+        EXPECT_EQ(window->SortNo, 5);
+        window->CB_DicList->setCurrentIndex(window->CB_DicList->findText(c.name));
+        window->CB_DicListChange();
+        EXPECT_EQ(window->SortNo, 3) << "the order chosen before";
+        const QString settings = QFile::exists(folders.IniPath) ? ini() : QString();
+        if (c.storedLine.isEmpty())
+            EXPECT_FALSE(settings.contains(u"[Sort]"_s)) << settings.toStdString();
+        else
+            EXPECT_EQ(settings.count(u"[Sort]\r\n"_s + c.storedLine + u"\r\n"_s), 1) << settings.toStdString();
+        UpdateDic(dm, {dicCD, c.name, u"ん"_s, true});  // hidden, out of the next case's way
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace wk
