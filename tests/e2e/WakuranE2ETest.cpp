@@ -67,10 +67,38 @@ void ClickAt(WindowId window, QPoint offset, int repeat = 1)
                        u"--delay"_s, u"80"_s, u"1"_s});
 }
 
+// The size of a window's client area.
+QSize ClientSize(WindowId window)
+{
+    const QString geometry = RunTool(u"xdotool"_s, {u"getwindowgeometry"_s, QString::number(window)});
+    const qsizetype at = geometry.indexOf(u"Geometry: "_s);
+    const QStringList size = geometry.mid(at + 10).split(u'x');
+    return at < 0 || size.size() < 2 ? QSize() : QSize(size[0].toInt(), size[1].trimmed().toInt());
+}
+
+// A window's bounds with the window manager's frame, as the screen shows them.
+QRect OuterBounds(WindowId window)
+{
+    const QString info = RunTool(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
+    auto number = [&](const QString& label) {
+        const qsizetype at = info.indexOf(label);
+        return at < 0 ? 0 : info.mid(at + label.size()).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const QString extents = RunTool(u"xprop"_s, {u"-id"_s, QString::number(window), u"_NET_FRAME_EXTENTS"_s});
+    QList<int> frame;  // left, right, top, bottom
+    for (const QString& part : extents.section(u'=', 1).split(u',', Qt::SkipEmptyParts))
+        frame.append(part.trimmed().toInt());
+    if (frame.size() != 4)
+        frame = {0, 0, 0, 0};
+    return QRect(number(u"Absolute upper-left X:"_s) - frame[0], number(u"Absolute upper-left Y:"_s) - frame[2],
+                 number(u"Width:"_s) + frame[0] + frame[1], number(u"Height:"_s) + frame[2] + frame[3]);
+}
+
 // Where the controls stand in the main window's client area.
 const QPoint kFirstPhrase(40, 62);
 const QPoint kSendThroughClipboard(18, 35);
 const QPoint kHide(199, 35);
+const int kCategoryListTop = 80;  // the list's left edge follows the window's width
 
 // A user's data folder, and Wakuran started on it as its own process.
 class WakuranE2E : public testing::Test {
@@ -96,10 +124,13 @@ protected:
     QString ini() const { return TextCodec::Locale().decode(test::ReadBytes(dataFolder() + u"Wakuran.ini")); }
     QString log() const { return TextCodec::Locale().decode(test::ReadBytes(dataFolder() + u"Wakuran.Log")); }
 
-    QProcess* startProcess(const QString& program, const QStringList& args = {})
+    QProcess* startProcess(const QString& program, const QStringList& args = {},
+                           const QProcessEnvironment& extra = {})
     {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
         env.insert(u"XDG_DATA_HOME"_s, dir.path(u"data"_s));
         env.insert(u"XDG_RUNTIME_DIR"_s, dir.path(u"run"_s));
         env.insert(u"HOME"_s, dir.path());
@@ -111,25 +142,76 @@ protected:
         return p;
     }
 
-    // Starts Wakuran and waits for its main window.
-    QProcess* startWakuran()
+    // Starts Wakuran and waits for its main window. The lists and the clipboard watch
+    // follow in the next turn of its event loop; copy() waits for them.
+    QProcess* startWakuran(const QProcessEnvironment& extra = {})
     {
-        QProcess* p = startProcess(kBin + u"/wakuran");
+        QProcess* p = startProcess(kBin + u"/wakuran", {}, extra);
         EXPECT_TRUE(WaitFor([&] { return mainWindow() != 0; })) << "no main window";
-        QThread::msleep(300);  // the first showing fills the lists
         return p;
     }
 
     WindowId mainWindow() { return desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s); }
 
+    // Presses Return on the message box that a start shows; true once it is gone.
+    bool answerMessage()
+    {
+        WindowId box = 0;
+        if (!WaitFor([&] { return (box = desktop.FindTopLevelWindow(QString(), u"確認"_s)) != 0; }))
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (desktop.BringToFront(box, 1s))
+                RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
+            if (WaitFor([&] { return desktop.FindTopLevelWindow(QString(), u"確認"_s) == 0; }, 2s))
+                return true;
+        }
+        return false;
+    }
+
+    // Copies as another program does; returns once Wakuran has taken the text in (it
+    // becomes the last clipboard text), copying again while its watch is not up yet.
     void copy(const QString& text)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            xclipCopy(text.toUtf8());
+            if (WaitFor([&] { return clipboardMemo() == text; }, 5s))
+                return;
+        }
+        ADD_FAILURE() << "Wakuran never took in " << text.left(40).toStdString();
+    }
+
+    static void xclipCopy(const QByteArray& bytes)
     {
         QProcess xclip;
         xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s});
-        xclip.write(text.toUtf8());
+        xclip.write(bytes);
         xclip.closeWriteChannel();
         xclip.waitForFinished(5000);
-        QThread::msleep(400);
+    }
+
+    QString clipboardMemo()
+    {
+        try {
+            TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
+            return LoadClipbdMemo(dm);
+        } catch (...) {
+            return QString();  // busy for a moment
+        }
+    }
+
+    // Makes `target` the window Wakuran sends to, then double-clicks a phrase (or presses a
+    // button) until something arrives in `file`: a click before Wakuran's tick has noted
+    // the target sends nothing at all, so a second click cannot double the text.
+    bool sendTo(WindowId target, QPoint control, int clicks, const QString& file)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!desktop.BringToFront(target, 1s))
+                continue;
+            ClickAt(mainWindow(), control, clicks);
+            if (WaitFor([&] { return !Contents(file).isEmpty(); }, 5s))
+                return true;
+        }
+        return false;
     }
 
     // The phrases of the clipboard's category of today, in entry order.
@@ -189,9 +271,7 @@ TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
     startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
     WindowId xterm = 0;
     ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
-    ASSERT_TRUE(desktop.BringToFront(xterm, 1s));
-    QThread::msleep(700);  // a tick notes the terminal as the target
-    ClickAt(mainWindow(), kFirstPhrase, 2);
+    ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
     EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "ab 日本語\ncd\n"; }, 5s))
         << Contents(typedFile).toStdString();
 
@@ -200,13 +280,12 @@ TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
     startProcess(kBin + u"/wk_text_peer", {u"--out"_s, pastedFile, u"--window-title"_s, u"paste target"_s});
     WindowId peer = 0;
     ASSERT_TRUE(WaitFor([&] { return (peer = desktop.FindTopLevelWindow(QString(), u"paste target"_s)) != 0; }));
-    ASSERT_TRUE(desktop.BringToFront(peer, 1s));
-    QThread::msleep(700);
-    ClickAt(mainWindow(), kSendThroughClipboard);
+    ASSERT_TRUE(sendTo(peer, kSendThroughClipboard, 1, pastedFile));
     EXPECT_TRUE(WaitFor([&] { return Contents(pastedFile).startsWith("ab 日本語\ncd"); }, 5s))
         << Contents(pastedFile).toStdString();
-    QThread::msleep(300);
-    EXPECT_EQ(todaysPhrases().size(), 1) << "our own paste is not registered";
+    // Once a later copy is in, the paste's own notice has long been handled.
+    copy(u"after the paste"_s);
+    EXPECT_EQ(todaysPhrases(), QStringList({u"ab 日本語"_s, u"after the paste"_s})) << "our own paste is not registered";
 }
 
 TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
@@ -221,35 +300,35 @@ TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
     };
 
     // A password manager's copy is neither stored nor remembered.
+    copy(u"before the secret"_s);
     QProcess* secret = startProcess(kBin + u"/wk_secret_copier", {u"hunter2-secret"_s});
     secret->waitForReadyRead(5000);
-    QThread::msleep(500);
+    // The secret's notice comes before the next copy's, so once that one is in the secret
+    // has been seen.
+    copy(u"after the secret"_s);
     secret->kill();
     secret->waitForFinished(3000);
-    EXPECT_TRUE(todaysPhrases().isEmpty());
+    EXPECT_EQ(todaysPhrases(), QStringList({u"before the secret"_s, u"after the secret"_s}));
 
     // Control characters only, a 5 MB text, a burst of twenty copies.
-    copy(u""_s);
+    copy(u"\x01\x02\x07"_s);
     copy(QString(5 * 1024 * 1024, u'x'));
     for (int i = 0; i < 20; ++i) {
-        QProcess xclip;
-        xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s});
-        xclip.write(QByteArray("burst ") + QByteArray::number(i));
-        xclip.closeWriteChannel();
-        xclip.waitForFinished(5000);
-        QThread::msleep(45);
+        xclipCopy(QByteArray("burst ") + QByteArray::number(i));
+        QThread::msleep(45);  // the pace of the burst, not a wait for anything
     }
-    QThread::msleep(800);
+    EXPECT_TRUE(WaitFor([&] { return clipboardMemo() == u"burst 19"_s; }));
     EXPECT_TRUE(responsive());
     const QStringList stored = todaysPhrases();
     EXPECT_TRUE(stored.contains(u"burst 19"_s)) << stored.join(u"|"_s).left(300).toStdString();
     EXPECT_FALSE(stored.join(u' ').contains(u"hunter2"_s));
 
-    // A clipboard owner that never answers costs at most a second per read.
+    // A clipboard owner that never answers costs at most a second per read: the window
+    // answers all the while.
     QProcess* mute = startProcess(kBin + u"/wk_mute_owner");
     mute->waitForReadyRead(5000);
-    QThread::msleep(1500);
-    EXPECT_TRUE(responsive());
+    for (int probe = 0; probe < 4; ++probe)
+        EXPECT_TRUE(responsive()) << "probe " << probe;
     mute->kill();
 }
 
@@ -258,8 +337,7 @@ TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
     QProcess* first = startWakuran();
     QProcess* second = startProcess(kBin + u"/wakuran");
     // The second start tells the user and ends.
-    QThread::msleep(1500);
-    RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
+    ASSERT_TRUE(answerMessage());
     EXPECT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -268,10 +346,99 @@ TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
     QProcess* third = startProcess(kBin + u"/wakuran");
     EXPECT_TRUE(first->waitForFinished(5000)) << "the hidden instance closes";
     EXPECT_TRUE(log().contains(u"：終了\r\n"_s));
-    QThread::msleep(500);
-    RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
+    ASSERT_TRUE(answerMessage());
     EXPECT_TRUE(WaitFor([&] { return mainWindow() != 0 && desktop.IsWindowVisible(mainWindow()); }));
     EXPECT_EQ(third->state(), QProcess::Running);
+}
+
+TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
+{
+    {
+        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
+        InsertCate(dm, {u"1"_s, u"2"_s, u"日付B"_s, u"b"_s, false});  // newest first: B, then A
+        InsertCate(dm, {u"1"_s, u"3"_s, u"日付A"_s, u"a"_s, false});
+        InsertStrTxt(dm, {0, u"1"_s, u"2"_s, 1, u"from day B"_s, QString(), false, false}, {});
+        InsertStrTxt(dm, {0, u"1"_s, u"3"_s, 1, u"from day A"_s, QString(), false, false}, {});
+    }
+    startWakuran();
+    const QString typedFile = dir.path(u"typed.txt"_s);
+    startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
+    WindowId xterm = 0;
+    ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
+
+    // The second row of the category list, which stands at the window's right edge.
+    const QSize client = ClientSize(mainWindow());
+    ClickAt(mainWindow(), QPoint(client.width() - 66, kCategoryListTop + 22));
+    ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
+    EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "from day A"; }, 5s)) << Contents(typedFile).toStdString();
+}
+
+TEST_F(WakuranE2E, TheStoredPlaceIsTheWindowsOuterBounds)
+{
+    const QString ini = dataFolder() + u"Wakuran.ini";
+    test::WriteBytes(ini, "[Window]\r\nWindowLeft=100\r\nWindowTop=120\r\nWidth=300\r\nHeight=400\r\n");
+    QProcess* wakuran = startWakuran();
+    EXPECT_TRUE(WaitFor([&] { return OuterBounds(mainWindow()) == QRect(100, 120, 300, 400); }))
+        << "outer bounds " << OuterBounds(mainWindow()).x() << ',' << OuterBounds(mainWindow()).y() << ' '
+        << OuterBounds(mainWindow()).width() << 'x' << OuterBounds(mainWindow()).height();
+    EXPECT_TRUE(desktop.CloseWindow(mainWindow(), 1s));
+    EXPECT_TRUE(wakuran->waitForFinished(5000));
+    const QString written = this->ini();
+    for (const QString& line : {u"WindowLeft=100"_s, u"WindowTop=120"_s, u"Width=300"_s, u"Height=400"_s})
+        EXPECT_TRUE(written.contains(line + u"\r\n"_s)) << written.toStdString();
+}
+
+TEST_F(WakuranE2E, EndingSignalsCloseAsTheCloseButtonDoes)
+{
+    for (const char* signal : {"TERM", "HUP", "INT"}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(dataFolder() + u"Wakuran.ini"_s);
+        QProcess* wakuran = startWakuran();
+        copy(u"noted before the end"_s);
+        RunTool(u"kill"_s, {u"-"_s + QString::fromLatin1(signal), QString::number(wakuran->processId())});
+        ASSERT_TRUE(wakuran->waitForFinished(5000));
+        EXPECT_EQ(wakuran->exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(log().endsWith(u"：終了\r\n"_s)) << log().toStdString();
+        EXPECT_TRUE(ini().contains(u"DicPath=クリップボード"_s)) << ini().toStdString();
+        EXPECT_TRUE(ini().contains(u"Width="_s));
+    }
+}
+
+TEST_F(WakuranE2E, ALostDisplayStillLeavesTheStateSaved)
+{
+    // A display of its own, to be killed under the program.
+    QProcess xvfb;
+    QString display;
+    for (int n = 150; n < 200 && display.isEmpty(); ++n) {
+        if (!QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)) && !QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)))
+            display = u":%1"_s.arg(n);
+    }
+    ASSERT_FALSE(display.isEmpty());
+    xvfb.start(u"Xvfb"_s, {display, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(u"/tmp/.X11-unix/X"_s + display.mid(1)); }));
+    ASSERT_TRUE(WaitFor([&] { return QProcess::execute(u"xdpyinfo"_s, {u"-display"_s, display}) == 0; }));
+    X11Desktop other(display.toLatin1());
+
+    QProcessEnvironment env;
+    env.insert(u"DISPLAY"_s, display);
+    QProcess* wakuran = startProcess(kBin + u"/wakuran", {}, env);
+    ASSERT_TRUE(WaitFor([&] { return other.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s) != 0; }));
+    // Once a copy is taken in, the lists are filled and their state noted.
+    ASSERT_TRUE(WaitFor([&] {
+        QProcess xclip;
+        xclip.start(u"xclip"_s, {u"-display"_s, display, u"-selection"_s, u"clipboard"_s});
+        xclip.write("on the lost display");
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(5000);
+        return WaitFor([&] { return clipboardMemo() == u"on the lost display"_s; }, 3s);
+    }));
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+    ASSERT_TRUE(wakuran->waitForFinished(10000));
+    EXPECT_TRUE(log().endsWith(u"：終了\r\n"_s)) << log().toStdString();
+    EXPECT_TRUE(ini().contains(u"DicPath=クリップボード"_s)) << ini().toStdString();
+    EXPECT_TRUE(ini().contains(u"WindowPosition=0"_s));
 }
 
 } // namespace
