@@ -106,6 +106,9 @@ TEST_P(TypingInto, PhraseAfterPhraseEachRightAfterActivationArrivesWhole)
         ASSERT_TRUE(desktop.BringToFront(sender->window, 1000ms)) << "phrase " << i;
         ASSERT_TRUE(desktop.BringToFront(client->window, 500ms)) << "phrase " << i;
         const WindowId focus = desktop.FocusedWindow();
+        if (GetParam().kind == Kind::Gtk) {
+            EXPECT_NE(focus, client->window) << "the focus has settled on GTK's own child window, phrase " << i;
+        }
         const QString phrase = u"定型文%1 phrase;"_s.arg(i);
         const TypingResult result = desktop.Type(focus, Chars(phrase, kPace), true);
         EXPECT_EQ(result, (TypingResult{int(phrase.size()), 0, TypingResult::Stop::Completed})) << "phrase " << i;
