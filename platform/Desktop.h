@@ -41,7 +41,7 @@ struct TypingResult {
     enum class Stop {
         Completed,
         Escape,        // the Escape key was down after a character
-        FocusLost,     // the focused window changed or vanished; nothing more was sent
+        FocusLost,     // the focus left the window's top-level window, or it vanished; nothing more was sent
         ModifiersHeld, // a modifier stayed down longer than a second; nothing more was sent
         NoKeyboard,    // no display, or no key could carry the characters
     };
@@ -77,7 +77,9 @@ public:
     // Asks the window to close as its own close button would; true once it is gone within `wait`.
     virtual bool CloseWindow(WindowId window, std::chrono::milliseconds wait) = 0;
     // Asks for the window to become active (un-minimizing it); true when it is active within
-    // `wait`. False when the window is gone: send nothing to it then.
+    // `wait`. Returns once the focus has come to rest inside it (or at `wait`), so that
+    // FocusedWindow gives the window the keys will go to. False when the window is gone:
+    // send nothing to it then.
     virtual bool BringToFront(WindowId window, std::chrono::milliseconds wait) = 0;
     // The active window, or nothing when none is active or it is a dock, the desktop or
     // one of this process's windows.
@@ -86,7 +88,8 @@ public:
     // The window that holds the keyboard focus, 0 when none.
     virtual WindowId FocusedWindow() = 0;
 
-    // Types into `focus`, which must still hold the keyboard focus; 0 sends nothing.
+    // Types into `focus` while the keyboard focus stays inside its top-level window (it may
+    // move between that window's children); 0 sends nothing.
     // With `stopOnEscape` the typing ends after the character during which Escape was down.
     // An active input method is closed for the typing and reopened afterwards.
     virtual TypingResult Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape) = 0;

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  # a GTK3 text window to type into (GTK moves the focus to a child window)
+  libgtk-3-dev
   # Japanese fonts for the windows
   fonts-ipafont-gothic fonts-ipafont-mincho
   # a real desktop for the X11 tests, with a tray and a pointer to click with

@@ -1,7 +1,9 @@
 // Typing and tracking on the running X display (the test command's Xvfb with openbox):
 // characters lost, keymap reload load on the window manager, activation delay after typing,
-// characters per second, and the cost of one tracking step.
-// Needs wk_text_peer (built with the X11 tests) beside it, xterm and openbox.
+// characters per second, phrases sent right after activation, and the cost of one tracking
+// step. Targets: xterm (target:0), a Qt window (1) and a GTK3 window (2), which moves the
+// focus to a child window of its own once active.
+// Needs wk_text_peer and wk_gtk_peer (built with the X11 tests) beside it, xterm and openbox.
 #include "platform/x11/X11Desktop.h"
 
 #include <QApplication>
@@ -59,16 +61,26 @@ struct Target {
     }
 };
 
-std::unique_ptr<Target> Start(wk::Desktop& desktop, const QTemporaryDir& dir, bool xterm, const QString& cls)
+enum Kind { kXterm, kQt, kGtk };
+
+std::unique_ptr<Target> Start(wk::Desktop& desktop, const QTemporaryDir& dir, int kind, const QString& cls)
 {
     auto t = std::make_unique<Target>();
     t->out = dir.filePath(cls + u".out"_s);
-    if (xterm)
+    const bool xterm = kind == kXterm;
+    const QStringList peerArguments{u"--out"_s, t->out, u"--wm-class"_s, cls, u"--window-title"_s, cls};
+    if (xterm) {
         t->process.start(u"xterm"_s, {u"-u8"_s, u"-class"_s, cls, u"-T"_s, cls, u"-e"_s, u"sh"_s, u"-c"_s,
                                       u"stty raw -echo; exec cat > '"_s + t->out + u"'"_s});
-    else
-        t->process.start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s,
-                         {u"--out"_s, t->out, u"--wm-class"_s, cls, u"--window-title"_s, cls});
+    } else if (kind == kGtk) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"GDK_BACKEND"_s, u"x11"_s);
+        env.insert(u"NO_AT_BRIDGE"_s, u"1"_s);
+        t->process.setProcessEnvironment(env);
+        t->process.start(QCoreApplication::applicationDirPath() + u"/wk_gtk_peer"_s, peerArguments);
+    } else {
+        t->process.start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s, peerArguments);
+    }
     WaitUntil([&] {
         t->window = desktop.FindTopLevelWindow(cls, cls);
         return t->window && desktop.IsWindowVisible(t->window) && (!xterm || QFile::exists(t->out));
@@ -76,16 +88,14 @@ std::unique_ptr<Target> Start(wk::Desktop& desktop, const QTemporaryDir& dir, bo
     return t;
 }
 
-// The window manager may still be moving the focus away from a window closed a moment ago.
+// As the program does before it types; retried while the window manager, still moving the
+// focus away from a window closed a moment ago, refuses.
 wk::WindowId Focus(wk::Desktop& desktop, wk::WindowId window)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        desktop.BringToFront(window, 1000ms);
-        const wk::WindowId focus = desktop.FocusedWindow();
-        WaitUntil([] { return false; }, 100);
-        if (focus && desktop.FocusedWindow() == focus)
-            return focus;
-    }
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (desktop.BringToFront(window, 1000ms))
+            if (const wk::WindowId focus = desktop.FocusedWindow())
+                return focus;
     return 0;
 }
 
@@ -134,7 +144,7 @@ bool ReadyForX(benchmark::State& state)
 
 const QString kJapanese50 = u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も"_s;
 
-// Types `text` into a fresh xterm (range 0) or Qt window (range 1) once per iteration, then
+// Types `text` into a fresh xterm, Qt or GTK3 window (range 0) once per iteration, then
 // activates another window at once: the window manager has to catch up with the keymap
 // reloads before it can. The window manager's CPU time counts until the text has arrived.
 void TypeAndActivate(benchmark::State& state, const QString& name, const QString& text,
@@ -145,8 +155,8 @@ void TypeAndActivate(benchmark::State& state, const QString& name, const QString
     wk::X11Desktop desktop;
     QTemporaryDir dir;
     const QString suffix = QString::number(state.range(0));
-    auto target = Start(desktop, dir, state.range(0) == 0, name + u"Target"_s + suffix);
-    auto other = Start(desktop, dir, true, name + u"Other"_s + suffix);
+    auto target = Start(desktop, dir, int(state.range(0)), name + u"Target"_s + suffix);
+    auto other = Start(desktop, dir, kXterm, name + u"Other"_s + suffix);
     QList<wk::TypedChar> chars;
     for (char32_t ch : text.toUcs4())
         chars.append({ch, pause});
@@ -189,7 +199,7 @@ void TypeJapaneseAtTheSendingPace(benchmark::State& state)
 {
     TypeAndActivate(state, u"WkBenchPaced"_s, kJapanese50, 10ms);
 }
-BENCHMARK(TypeJapaneseAtTheSendingPace)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TypeJapaneseAtTheSendingPace)->DenseRange(kXterm, kGtk)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void TypeMixedWithoutPause(benchmark::State& state)
 {
@@ -201,7 +211,50 @@ void TypeMixedWithoutPause(benchmark::State& state)
     text = QString::fromUcs4(reinterpret_cast<const char32_t*>(first500.constData()), first500.size());
     TypeAndActivate(state, u"WkBenchMixed"_s, text, 0ms);
 }
-BENCHMARK(TypeMixedWithoutPause)->Arg(0)->Arg(1)->ArgName("qt")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TypeMixedWithoutPause)->DenseRange(kXterm, kGtk)->ArgName("target")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// As the program sends a phrase: its own (Qt) window is active, the target is brought
+// forward (the time reported: activation until the focus has settled), its focused window
+// taken, and the phrase typed at once at the sending pace. GTK3 moves the focus to a child
+// window right after activation; no phrase may lose a character for it.
+void SendPhrasesRightAfterActivation(benchmark::State& state)
+{
+    if (!ReadyForX(state))
+        return;
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    const QString suffix = QString::number(state.range(0));
+    auto target = Start(desktop, dir, int(state.range(0)), u"WkBenchSendTarget"_s + suffix);
+    auto sender = Start(desktop, dir, kQt, u"WkBenchSender"_s + suffix);
+    QString expected;
+    int phrases = 0;
+    int stopped = 0;
+    double activation = 0;
+    double slowestActivation = 0;
+    for (auto _ : state) {
+        desktop.BringToFront(sender->window, 1000ms);
+        QElapsedTimer timer;
+        timer.start();
+        const bool active = desktop.BringToFront(target->window, 500ms);
+        const double took = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(took / 1000);
+        activation += took;
+        slowestActivation = std::max(slowestActivation, took);
+        const QString phrase = u"定型文 phrase %1;"_s.arg(++phrases);
+        QList<wk::TypedChar> chars;
+        for (char32_t ch : phrase.toUcs4())
+            chars.append({ch, 10ms});
+        const wk::TypingResult result = desktop.Type(active ? desktop.FocusedWindow() : 0, chars, true);
+        stopped += result.stop != wk::TypingResult::Stop::Completed;
+        expected += phrase;
+    }
+    WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
+    state.counters["lost"] = Lost(expected, QString::fromUtf8(target->Output()));
+    state.counters["stopped"] = stopped;
+    state.counters["activation_ms"] = activation / std::max(phrases, 1);
+    state.counters["activation_max_ms"] = slowestActivation;
+}
+BENCHMARK(SendPhrasesRightAfterActivation)->DenseRange(kXterm, kGtk)->ArgName("target")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The timer's tracking step: the foreground window with its class and title.
 void TrackingStep(benchmark::State& state)
@@ -210,7 +263,7 @@ void TrackingStep(benchmark::State& state)
         return;
     wk::X11Desktop desktop;
     QTemporaryDir dir;
-    auto target = Start(desktop, dir, true, u"WkBenchTrack"_s);
+    auto target = Start(desktop, dir, kXterm, u"WkBenchTrack"_s);
     desktop.BringToFront(target->window, 1000ms);
     for (auto _ : state)
         benchmark::DoNotOptimize(desktop.ForegroundWindow());

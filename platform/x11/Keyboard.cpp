@@ -1,5 +1,6 @@
 #include "platform/x11/Keyboard.h"
 
+#include "platform/x11/ClientPing.h"
 #include "platform/x11/KeySlotPlanner.h"
 #include "platform/x11/Keysyms.h"
 #include "platform/x11/WindowQueries.h"
@@ -92,57 +93,18 @@ bool IsDown(const char keys[32], int keycode)
     return keycode > 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8)));
 }
 
-// The client that receives the keys, asked with _NET_WM_PING whether it has handled them:
-// its answer comes after every event sent before the question. Clients without the
-// protocol (xterm) are only given the settle time.
+// The client that receives the keys, asked with _NET_WM_PING whether it has handled them
+// before their keycodes change. Clients without the protocol (xterm) are only given the
+// settle time; so is a hung one.
 class Receiver {
 public:
-    Receiver(XConnection& x, XId focus) : x_(x)
-    {
-        const XId top = focus ? TopLevelOf(x, focus) : 0;
-        const auto protocols = top ? x.GetProperty(top, x.Atom("WM_PROTOCOLS")) : std::nullopt;
-        if (!protocols)
-            return;
-        for (XId atom : protocols->Ids())
-            if (atom == x.Atom("_NET_WM_PING"))
-                window_ = top;
-        if (window_)  // the answer goes to the root window
-            XSelectInput(x.Display(), x.Root(), StructureNotifyMask | SubstructureNotifyMask);
-    }
-    ~Receiver()
-    {
-        if (window_)
-            XSelectInput(x_.Display(), x_.Root(), NoEventMask);
-    }
-    Receiver(const Receiver&) = delete;
-    Receiver& operator=(const Receiver&) = delete;
+    Receiver(XConnection& x, XId focus) : ping_(x, focus ? TopLevelOf(x, focus) : 0) {}
 
-    void WaitUntilCaughtUp()
-    {
-        if (!window_)
-            return;
-        ::Display* d = x_.Display();
-        const long stamp = ++stamp_;
-        x_.SendWmProtocol(window_, "_NET_WM_PING", stamp, long(window_));
-        XFlush(d);
-        XEvent event{};
-        const auto deadline = Clock::now() + kPingWait;
-        for (;;) {
-            while (XCheckTypedWindowEvent(d, x_.Root(), ClientMessage, &event))
-                if (event.xclient.message_type == x_.Atom("WM_PROTOCOLS") && event.xclient.data.l[1] == stamp)
-                    return;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || !x_.WaitReadable(int(left.count())))
-                return;  // a hung client gets the settle time only
-            XEventsQueued(d, QueuedAfterReading);
-        }
-    }
+    void WaitUntilCaughtUp() { ping_.WaitForAnswer(kPingWait); }
 
 private:
     static constexpr std::chrono::milliseconds kPingWait{1000};
-    XConnection& x_;
-    XId window_ = 0;
-    long stamp_ = 0x5750;
+    ClientPing ping_;
 };
 
 // Owns the spare keycodes for one typing and clears them however the typing ends.
@@ -413,8 +375,26 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
     }));
     Receiver receiver(x_, focus ? focus : CurrentFocus(x_));
     SpareKeys spare(d, map, receiver);
+    // The focus may move between the windows of one top-level window (GTK hands it from
+    // its top-level to a child of its own once activated); only leaving that top-level,
+    // or its vanishing, is a loss.
+    const XId top = focus ? TopLevelOf(x_, focus) : 0;
+    XId held = focus;
+    auto focusLost = [&] {
+        if (!focus)
+            return false;
+        const XId now = CurrentFocus(x_);
+        if (!top || !now)
+            return true;
+        if (now == held)
+            return false;
+        if (TopLevelOf(x_, now) != top)
+            return true;
+        held = now;
+        return false;
+    };
     for (const Stroke& s : strokes) {
-        if (focus && CurrentFocus(x_) != focus) {
+        if (focusLost()) {
             result.stop = TypingResult::Stop::FocusLost;
             break;
         }
@@ -427,7 +407,7 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
             }
             key = spare.KeyFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
             // Getting the key may have waited for a keycode to settle.
-            if (focus && CurrentFocus(x_) != focus) {
+            if (focusLost()) {
                 result.stop = TypingResult::Stop::FocusLost;
                 break;
             }

@@ -171,7 +171,12 @@ XId CurrentFocus(XConnection& x)
 
 bool FocusIsWithin(XConnection& x, XId window)
 {
-    XId w = CurrentFocus(x);
+    return IsWithin(x, CurrentFocus(x), window);
+}
+
+bool IsWithin(XConnection& x, XId inner, XId window)
+{
+    XId w = inner;
     for (int depth = 0; w && depth < 16; ++depth) {
         if (w == window)
             return true;

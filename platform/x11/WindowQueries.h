@@ -18,6 +18,8 @@ bool HasWindowManager(XConnection& x);     // an EWMH window manager is running
 XId ActiveWindow(XConnection& x);
 XId CurrentFocus(XConnection& x);            // 0 for none and PointerRoot
 bool FocusIsWithin(XConnection& x, XId window);
+// `window` itself or one of its descendants, `inner` may be.
+bool IsWithin(XConnection& x, XId inner, XId window);
 // The client window (with WM_STATE) that holds `window`, or its child of the root.
 XId TopLevelOf(XConnection& x, XId window);
 // A client window, framed or not, mapped or not, with this class and title (null: any).

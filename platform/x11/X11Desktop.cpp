@@ -4,6 +4,7 @@
 #include "platform/FileVersion.h"
 #include "platform/InputMethod.h"
 #include "platform/InstanceLock.h"
+#include "platform/x11/ClientPing.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/Selection.h"
 #include "platform/x11/StayOnTop.h"
@@ -38,6 +39,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLongestWait{1000};
 constexpr milliseconds kClipboardTimeout{1000};
 constexpr milliseconds kFallbackFocusWait{50};
+// How long the focus must stay on one window inside an activated window to count as settled.
+constexpr milliseconds kFocusSettle{20};
 
 milliseconds Capped(milliseconds wait)
 {
@@ -90,6 +93,36 @@ struct X11Desktop::Impl {
         // An unmapped (minimized or hidden) window refuses the focus with BadMatch.
         XSetInputFocus(x.Display(), window, RevertToParent, CurrentTime);
         return !trap.Failed();
+    }
+
+    // Waits, until `deadline`, for the focus to come to rest inside the activated `window`:
+    // a GTK program hands it from its top-level window to a child window of its own once
+    // it has handled the window manager's WM_TAKE_FOCUS, a few milliseconds later. True
+    // when the focus is inside the window at the end.
+    bool FocusSettled(x11::XId window, Clock::time_point deadline)
+    {
+        const auto left = [&] { return std::chrono::duration_cast<milliseconds>(deadline - Clock::now()); };
+        {
+            x11::ClientPing ping(x, window);
+            if (ping.Supported() && left().count() > 0)
+                ping.WaitForAnswer(left());
+        }
+        x.DiscardEvents();  // the root's notices gathered during the ping
+        x11::XId held = 0;
+        bool within = false;
+        auto since = Clock::now();
+        for (;;) {
+            const x11::XId focus = x11::CurrentFocus(x);
+            const auto now = Clock::now();
+            if (focus != held) {
+                held = focus;
+                within = focus && x11::IsWithin(x, focus, window);
+                since = now;
+            }
+            if ((within && now - since >= kFocusSettle) || now >= deadline)
+                return within;
+            std::this_thread::sleep_for(milliseconds(2));
+        }
     }
 
     void RequestActivation(x11::XId window)
@@ -152,18 +185,19 @@ bool X11Desktop::BringToFront(WindowId window, milliseconds wait)
     if (x11::HasWindowManager(x)) {
         d_->RequestActivation(window);
         if (PollUntil(deadline, active))
-            return true;
+            return d_->FocusSettled(window, deadline);
         if (wait.count() == 0)
             return false;
         // A window manager that ignored the request: take the focus directly.
         if (!x11::Exists(x, window) || !d_->RaiseAndFocus(window))
             return false;
-        return PollUntil(Clock::now() + kFallbackFocusWait, active);
+        const auto fallbackDeadline = Clock::now() + kFallbackFocusWait;
+        return PollUntil(fallbackDeadline, active) && d_->FocusSettled(window, fallbackDeadline);
     }
     // Without a window manager nobody answers the request.
     if (!d_->RaiseAndFocus(window))
         return false;
-    return PollUntil(deadline, active);
+    return PollUntil(deadline, active) && d_->FocusSettled(window, deadline);
 }
 
 std::optional<WindowInfo> X11Desktop::ForegroundWindow()

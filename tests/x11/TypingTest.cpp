@@ -13,24 +13,41 @@ namespace {
 // The typing pace of the sending window.
 constexpr auto kPace = 10ms;
 
+// The programs typed into: a terminal, a Qt window, and a GTK3 window, which moves the focus
+// from its top-level window to a child window of its own once it is active.
+enum class Kind { Xterm, Qt, Gtk };
+
 struct Target {
     const char* name;
-    bool xterm;
+    Kind kind;
 };
 
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+
+const auto kTargets = testing::Values(Target{"xterm", Kind::Xterm}, Target{"QtWindow", Kind::Qt},
+                                      Target{"GtkWindow", Kind::Gtk});
+
+std::unique_ptr<Client> StartTarget(Kind kind, Desktop& desktop, const TempFolder& dir, const QString& className,
+                                    const QString& title)
+{
+    switch (kind) {
+    case Kind::Xterm: return StartXterm(desktop, dir, className, title);
+    case Kind::Qt: return StartPeer(desktop, dir, className, title);
+    case Kind::Gtk: return StartGtkPeer(desktop, dir, className, title);
+    }
+    return nullptr;
+}
 
 class TypingInto : public testing::TestWithParam<Target> {
 protected:
     std::unique_ptr<Client> Start(const QString& title)
     {
-        return GetParam().xterm ? StartXterm(desktop, dir, u"WkTypingTarget"_s, title)
-                                : StartPeer(desktop, dir, u"WkTypingTarget"_s, title);
+        return StartTarget(GetParam().kind, desktop, dir, u"WkTypingTarget"_s, title);
     }
     // What the client saves for a typed text: raw xterm keeps CR, a text edit makes it a line break.
     QByteArray Expected(QString text) const
     {
-        if (!GetParam().xterm)
+        if (GetParam().kind != Kind::Xterm)
             text.replace(u'\r', u'\n');
         return text.toUtf8();
     }
@@ -76,9 +93,62 @@ TEST_P(TypingInto, ManyDistinctCharactersWithoutPause)
         << client->Output().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, TypingInto,
-                         testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+// As the program sends a phrase: another window is active (the program's own), the target
+// is brought forward, its focused window taken, and the phrase typed into it at once.
+TEST_P(TypingInto, PhraseAfterPhraseEachRightAfterActivationArrivesWhole)
+{
+    auto client = Start(u"phrases"_s);
+    auto sender = StartPeer(desktop, dir, u"WkSender"_s, u"sender"_s);
+    ASSERT_NE(client->window, 0u);
+    ASSERT_NE(sender->window, 0u);
+    QString expected;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(desktop.BringToFront(sender->window, 1000ms)) << "phrase " << i;
+        ASSERT_TRUE(desktop.BringToFront(client->window, 500ms)) << "phrase " << i;
+        const WindowId focus = desktop.FocusedWindow();
+        if (GetParam().kind == Kind::Gtk) {
+            EXPECT_NE(focus, client->window) << "the focus has settled on GTK's own child window, phrase " << i;
+        }
+        const QString phrase = u"定型文%1 phrase;"_s.arg(i);
+        const TypingResult result = desktop.Type(focus, Chars(phrase, kPace), true);
+        EXPECT_EQ(result, (TypingResult{int(phrase.size()), 0, TypingResult::Stop::Completed})) << "phrase " << i;
+        expected += phrase;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(expected); }, 5s))
+        << client->Output().toStdString();
+}
+
+// Typing stops once the focus leaves the target's top-level window, and not before: every
+// character typed reached one of the two windows, in order.
+TEST_P(TypingInto, FocusTakenByAnotherWindowStopsTheTyping)
+{
+    auto client = Start(u"taken"_s);
+    auto thief = StartPeer(desktop, dir, u"WkThief"_s, u"thief"_s);
+    ASSERT_NE(client->window, 0u);
+    ASSERT_NE(thief->window, 0u);
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += u"あいう abc "_s;
+    // The other window takes the focus once the target has its first characters
+    // (a bounded look, so that a failed test leaves nothing behind).
+    QProcess taker;
+    taker.start(u"sh"_s, {u"-c"_s, u"for i in $(seq 1 3000); do "
+                                   "[ \"$(cat '%1' 2>/dev/null | wc -c)\" -ge 12 ] && exec xdotool windowactivate %2; "
+                                   "sleep 0.01; done"_s.arg(client->outFile, QString::number(thief->window))});
+    const TypingResult result = desktop.Type(focus, Chars(text, kPace), true);
+    taker.waitForFinished(5000);
+
+    EXPECT_EQ(result.stop, TypingResult::Stop::FocusLost);
+    EXPECT_GE(result.sent, 4);
+    EXPECT_LT(result.sent, text.size());
+    const QByteArray typed = Expected(text.left(result.sent));
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() + thief->Output() == typed; }, 3s))
+        << client->Output().toStdString() << " | " << thief->Output().toStdString() << " of " << result.sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, TypingInto, kTargets, [](const auto& param) { return std::string(param.param.name); });
 
 struct TextCase {
     const char* name;
@@ -103,8 +173,7 @@ protected:
 TEST_P(TextsInto, ArriveByteForByteAtThePaceAndLeaveKeymapAndCapsLockAsFound)
 {
     const auto& [target, text] = GetParam();
-    auto client = target.xterm ? StartXterm(desktop, dir, u"WkTextsTarget"_s, u"texts"_s)
-                               : StartPeer(desktop, dir, u"WkTextsTarget"_s, u"texts"_s);
+    auto client = StartTarget(target.kind, desktop, dir, u"WkTextsTarget"_s, u"texts"_s);
     ASSERT_NE(client->window, 0u);
     if (text.capsLock)
         RunProgram(u"xdotool"_s, {u"key"_s, u"Caps_Lock"_s});
@@ -126,7 +195,7 @@ TEST_P(TextsInto, ArriveByteForByteAtThePaceAndLeaveKeymapAndCapsLockAsFound)
 // More distinct characters than the 19 spare keycodes of Xvfb put some on the Shift level.
 INSTANTIATE_TEST_SUITE_P(Cases, TextsInto,
     testing::Combine(
-        testing::Values(Target{"xterm", true}, Target{"QtWindow", false}),
+        kTargets,
         testing::Values(
             TextCase{"ShiftLevelFor38Distinct", u"日本語の定型文を送信する前に対象の窓を前面へ出し入力欄を探して一文字ずつ打ち込みます改行も", false},
             TextCase{"BothLevelsMixedWithKeymapKeys", u"aあ!いBうcえ~お😀€Äéかきくけこさしすせそたちつてとなにぬねのはひふへほ Z", false},

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,10 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
             return true;
         if (timer.elapsed() > timeout.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
+        // Between two looks the event loop keeps answering (clipboard requests, say).
+        QEventLoop pause;
+        QTimer::singleShot(5, &pause, &QEventLoop::quit);
+        pause.exec();
     }
 }
 
@@ -109,18 +112,32 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
     return client;
 }
 
+std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
+                                     const QString& title)
+{
+    auto client = std::make_unique<Client>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"GDK_BACKEND"_s, u"x11"_s);
+    env.insert(u"NO_AT_BRIDGE"_s, u"1"_s);  // no accessibility bus on the test display
+    client->process().setProcessEnvironment(env);
+    client->outFile = dir.path(className + u".out"_s);
+    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_gtk_peer"_s,
+                            {u"--out"_s, client->outFile, u"--wm-class"_s, className, u"--window-title"_s, title});
+    WaitUntil([&] {
+        client->window = desktop.FindTopLevelWindow(className, title);
+        return client->window && desktop.IsWindowVisible(client->window);
+    });
+    return client;
+}
+
 WindowId Focus(Desktop& desktop, WindowId window)
 {
     // The window manager may still be moving the focus away from a window that a test
-    // closed a moment ago; ask until the focus stays.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!desktop.BringToFront(window, std::chrono::milliseconds(1000)))
-            continue;
-        const WindowId focus = desktop.FocusedWindow();
-        WaitUntil([] { return false; }, std::chrono::milliseconds(100));
-        if (focus && desktop.FocusedWindow() == focus)
-            return focus;
-    }
+    // closed a moment ago, and refuse the first request.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (desktop.BringToFront(window, std::chrono::milliseconds(1000)))
+            if (const WindowId focus = desktop.FocusedWindow())
+                return focus;
     return 0;
 }
 

@@ -35,6 +35,7 @@ private:
     friend std::unique_ptr<Client> StartXterm(Desktop&, const TempFolder&, const QString&, const QString&,
                                               const QString&);
     friend std::unique_ptr<Client> StartPeer(Desktop&, const TempFolder&, const QString&, const QString&, const QStringList&);
+    friend std::unique_ptr<Client> StartGtkPeer(Desktop&, const TempFolder&, const QString&, const QString&);
     std::unique_ptr<QProcess> process_ = std::make_unique<QProcess>();
 };
 
@@ -46,7 +47,13 @@ std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, cons
 std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
                                   const QString& title, const QStringList& extra = {});
 
-// Brings the window forward and waits until it holds the focus; its focused window.
+// A GTK3 text window (wk_gtk_peer) that saves its text on every change. Once active, GTK
+// hands the X input focus from its top-level window to a child window of its own.
+std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
+                                     const QString& title);
+
+// Brings the window forward and takes its focused window, as the program does before it
+// types; retried while the window manager refuses. 0 when the window never took the focus.
 WindowId Focus(Desktop& desktop, WindowId window);
 
 // Runs a program to its end; its standard output.
