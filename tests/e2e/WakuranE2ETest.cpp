@@ -200,13 +200,15 @@ protected:
     }
 
     // Makes `target` the window Wakuran sends to, then double-clicks a phrase (or presses a
-    // button) until something arrives in `file`: a click before Wakuran's tick has noted
-    // the target sends nothing at all, so a second click cannot double the text.
+    // button) until something arrives in `file`. Wakuran notes the target at its next tick,
+    // which nothing outside shows; a click before it sends nothing at all (so a second
+    // click cannot double the text), and the next attempt gives the tick longer.
     bool sendTo(WindowId target, QPoint control, int clicks, const QString& file)
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
             if (!desktop.BringToFront(target, 1s))
                 continue;
+            QThread::msleep(static_cast<unsigned long>(600 * attempt));  // a tick is 500 ms
             ClickAt(mainWindow(), control, clicks);
             if (WaitFor([&] { return !Contents(file).isEmpty(); }, 5s))
                 return true;
@@ -360,6 +362,8 @@ TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
         InsertStrTxt(dm, {0, u"1"_s, u"2"_s, 1, u"from day B"_s, QString(), false, false}, {});
         InsertStrTxt(dm, {0, u"1"_s, u"3"_s, 1, u"from day A"_s, QString(), false, false}, {});
     }
+    // The terminal's line reaches the file with its Enter.
+    ProfileFile(dataFolder() + u"Wakuran.ini").writeBool(u"Config", u"CrLf", true);
     startWakuran();
     const QString typedFile = dir.path(u"typed.txt"_s);
     startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
@@ -370,7 +374,7 @@ TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
     const QSize client = ClientSize(mainWindow());
     ClickAt(mainWindow(), QPoint(client.width() - 66, kCategoryListTop + 22));
     ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
-    EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "from day A"; }, 5s)) << Contents(typedFile).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "from day A\n"; }, 5s)) << Contents(typedFile).toStdString();
 }
 
 TEST_F(WakuranE2E, TheStoredPlaceIsTheWindowsOuterBounds)
@@ -417,13 +421,20 @@ TEST_F(WakuranE2E, ALostDisplayStillLeavesTheStateSaved)
     xvfb.start(u"Xvfb"_s, {display, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
     ASSERT_TRUE(xvfb.waitForStarted(5000));
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(u"/tmp/.X11-unix/X"_s + display.mid(1)); }));
-    ASSERT_TRUE(WaitFor([&] { return QProcess::execute(u"xdpyinfo"_s, {u"-display"_s, display}) == 0; }));
-    X11Desktop other(display.toLatin1());
+    ASSERT_TRUE(WaitFor([&] {
+        QProcess probe;
+        probe.start(u"xdpyinfo"_s, {u"-display"_s, display});
+        return probe.waitForFinished(5000) && probe.exitCode() == 0;
+    }));
 
     QProcessEnvironment env;
     env.insert(u"DISPLAY"_s, display);
     QProcess* wakuran = startProcess(kBin + u"/wakuran", {}, env);
-    ASSERT_TRUE(WaitFor([&] { return other.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s) != 0; }));
+    {
+        // Closed again before the display goes: Xlib ends a program whose display dies.
+        X11Desktop other(display.toLatin1());
+        ASSERT_TRUE(WaitFor([&] { return other.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s) != 0; }));
+    }
     // Once a copy is taken in, the lists are filled and their state noted.
     ASSERT_TRUE(WaitFor([&] {
         QProcess xclip;
