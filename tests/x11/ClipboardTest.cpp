@@ -48,8 +48,9 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
     QByteArray large;
     while (large.size() < 1'500'000)
         large += "あいうえお1234567890\n";
+    // xclip may return before its copy in the background owns the clipboard.
     CopyElsewhere(large);
-    EXPECT_EQ(desktop.ClipboardText().toUtf8(), large);
+    EXPECT_TRUE(WaitUntil([&] { return desktop.ClipboardText().toUtf8() == large; }, 10s));
 
     desktop.UnwatchClipboard();
     const qsizetype seen = changes.size();
