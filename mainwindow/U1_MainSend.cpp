@@ -17,21 +17,6 @@ namespace {
 
 const QString kHeldKeyMessage = u"キーが押されたままのため、送信しませんでした"_s;
 
-} // namespace
-
-void TF1_Main::TrackTarget()
-{
-    // Docks, the desktop and this program's own windows (the tray menu included) never
-    // count: the target stays the window the user worked in.
-    const std::optional<WindowInfo> foreground = desktop_.ForegroundWindow();
-    if (!foreground || foreground->id == TargetWindow)
-        return;
-    TargetWindow = foreground->id;
-    SB_TextTitle->setText(foreground->title);
-}
-
-namespace {
-
 QString WhyNothingWasTyped(TypingResult::Stop stop)
 {
     switch (stop) {
@@ -45,6 +30,17 @@ QString WhyNothingWasTyped(TypingResult::Stop stop)
 }
 
 } // namespace
+
+void TF1_Main::TrackTarget()
+{
+    // Docks, the desktop and this program's own windows (the tray menu included) never
+    // count: the target stays the window the user worked in.
+    const std::optional<WindowInfo> foreground = desktop_.ForegroundWindow();
+    if (!foreground || foreground->id == TargetWindow)
+        return;
+    TargetWindow = foreground->id;
+    SB_TextTitle->setText(foreground->title);
+}
 
 bool TF1_Main::FocusTarget()
 {
