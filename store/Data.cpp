@@ -107,6 +107,11 @@ const QString kPhraseJoin =
 
 } // namespace
 
+// Names, readings and phrase texts compare and sort without regard to letter case, so
+// every statement that compares or orders them names the collation WKTEXT. The columns
+// carry none of their own, so that SQLite tools without WKTEXT can query the file; on a
+// database whose columns do carry it the statements give the same results.
+
 // ---- Dictionaries and categories ----
 
 void InsertDic(TDataModule1& dm, const TDicRec& rec)
@@ -152,7 +157,8 @@ QString NextCateCD(TDataModule1& dm, const QString& dicCD)
 
 QString FindDicCD(TDataModule1& dm, const QString& dicName)
 {
-    DbQuery& q = OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 WHERE Cate1Name = :Para"_s, {{u"Para"_s, dicName}});
+    DbQuery& q = OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 WHERE Cate1Name COLLATE WKTEXT = :Para"_s,
+                           {{u"Para"_s, dicName}});
     if (q.Eof())
         throw Error(u"辞書 \"" + dicName + u"\" が見つかりません");
     return QString::number(q.Fields(0).AsInteger());
@@ -161,7 +167,8 @@ QString FindDicCD(TDataModule1& dm, const QString& dicName)
 QString FindCateCD(TDataModule1& dm, const QString& dicCD, const QString& cateName)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s,
-                           u"SELECT Cate2CD FROM Tm_Cate2 WHERE (Cate1CD = " + CodeLiteral(dicCD) + u") AND (Cate2Name = :Para)",
+                           u"SELECT Cate2CD FROM Tm_Cate2 WHERE (Cate1CD = " + CodeLiteral(dicCD)
+                               + u") AND (Cate2Name COLLATE WKTEXT = :Para)",
                            {{u"Para"_s, cateName}});
     if (q.Eof())
         throw Error(u"カテゴリ \"" + cateName + u"\" が見つかりません");
@@ -172,14 +179,14 @@ bool CateNameIsNew(TDataModule1& dm, const QString& dicCD, const QString& cateNa
 {
     return OpenFirst(dm, u"R"_s,
                      u"SELECT Cate1CD, Cate2Name FROM Tm_Cate2 WHERE (Cate1CD = " + CodeLiteral(dicCD)
-                         + u") AND (Cate2Name = :Para)",
+                         + u") AND (Cate2Name COLLATE WKTEXT = :Para)",
                      {{u"Para"_s, cateName}})
         .Eof();
 }
 
 ListQuery DicListQuery()
 {
-    return {u"SELECT Cate1Name FROM Tm_Cate1 WHERE DELFlg = 0 ORDER BY Yomi, Cate1CD;"_s, {}};
+    return {u"SELECT Cate1Name FROM Tm_Cate1 WHERE DELFlg = 0 ORDER BY Yomi COLLATE WKTEXT, Cate1CD;"_s, {}};
 }
 
 ListQuery CateListQuery(const QString& dicName)
@@ -187,7 +194,8 @@ ListQuery CateListQuery(const QString& dicName)
     // The clipboard's categories are named and read by their date: newest day first.
     const QString yomiOrder = dicName == kClipboardDicName ? u"DESC"_s : u"ASC"_s;
     return {u"SELECT Tm_Cate2.Cate2Name, Tm_Cate1.Cate1Name FROM Tm_Cate2 INNER JOIN Tm_Cate1 ON Tm_Cate2.Cate1CD = Tm_Cate1.Cate1CD "
-            u"WHERE (Tm_Cate1.Cate1Name = :Para) AND (Tm_Cate2.DELFlg = 0) ORDER BY Tm_Cate2.Yomi "
+            u"WHERE (Tm_Cate1.Cate1Name COLLATE WKTEXT = :Para) AND (Tm_Cate2.DELFlg = 0) "
+            u"ORDER BY Tm_Cate2.Yomi COLLATE WKTEXT "
                 + yomiOrder + u", Tm_Cate2.Cate2CD ASC;",
             {{u"Para"_s, dicName}}};
 }
@@ -294,8 +302,8 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
     static const QString kOrders[] = {
         u"ORDER BY Left16([StrTxt],200) COLLATE WKTEXT ASC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY Left16([StrTxt],200) COLLATE WKTEXT DESC, T_Str.AutoNo ASC;"_s,
-        u"ORDER BY T_Str.Yomi ASC, T_Str.AutoNo ASC;"_s,
-        u"ORDER BY T_Str.Yomi DESC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.Yomi COLLATE WKTEXT ASC, T_Str.AutoNo ASC;"_s,
+        u"ORDER BY T_Str.Yomi COLLATE WKTEXT DESC, T_Str.AutoNo ASC;"_s,
         u"ORDER BY T_Str.SeqNo ASC;"_s,
         u"ORDER BY T_Str.SeqNo DESC;"_s,
         u"ORDER BY T_Str.UpdDate ASC, T_Str.AutoNo ASC;"_s,
@@ -306,7 +314,9 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
     };
     const QString order = sortNo >= 1 && sortNo <= 10 ? kOrders[sortNo - 1] : QString();
     return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
-                + u"WHERE (Tm_Cate1.Cate1Name = :Para) AND (Tm_Cate2.Cate2Name = :Para2) AND (T_Str.DELFlg = 0) " + order,
+                + u"WHERE (Tm_Cate1.Cate1Name COLLATE WKTEXT = :Para) AND (Tm_Cate2.Cate2Name COLLATE WKTEXT = :Para2) "
+                  u"AND (T_Str.DELFlg = 0) "
+                + order,
             {{u"Para"_s, dicName}, {u"Para2"_s, cateName}}};
 }
 

@@ -1,7 +1,6 @@
 // Builds the database template: the schema, the reserved rows and the password verifier.
 // Usage: wk_make_db_template <schema.sql> <output> <password>
 #include "store/db/DbPassword.h"
-#include "store/db/SqlFunctions.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -37,10 +36,11 @@ int main(int argc, char* argv[])
     const QString temporary = output + QStringLiteral(".new");
     QFile::remove(temporary);
 
+    // Plain SQLite, without the program's collation and functions: a schema that needed
+    // them would leave the file unreadable to other SQLite tools, so it fails here.
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &db,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
-           && wk::RegisterSqlFunctions(db)
            // UTF-16 storage keeps every text exactly as the program holds it, lone surrogates included.
            && Exec(db, "PRAGMA encoding = 'UTF-16le';")
            && Exec(db, schema.readAll());

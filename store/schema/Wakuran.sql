@@ -1,21 +1,25 @@
 -- The phrase database. The program never creates tables: the build makes the template
 -- WKDB.dat from this file, and every user's database is a copy of it.
--- Text columns compare without regard to letter case (collation WKTEXT, which every
--- connection of the program registers). Booleans are 0 and 1; dates are
--- 'yyyy-MM-dd HH:mm:ss' local time.
+-- The program compares and orders names and texts without regard to letter case: its
+-- statements name the collation WKTEXT, which every connection of the program registers.
+-- The columns themselves keep SQLite's own collation, so the sqlite3 tool and other SQLite
+-- browsers, which do not know WKTEXT, can still query the file. (Databases made by
+-- earlier templates declare WKTEXT on the columns; the statements give the same results
+-- on them.) Whole numbers are 32-bit, as the program reads them; booleans are 0 and 1;
+-- dates are 'yyyy-MM-dd HH:mm:ss' local time.
 
 CREATE TABLE Tm_Cate1 (
     Cate1CD   INTEGER NOT NULL PRIMARY KEY CHECK (Cate1CD BETWEEN -2147483648 AND 2147483647),
-    Cate1Name TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
-    Yomi      TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Cate1Name TEXT    NOT NULL DEFAULT '',
+    Yomi      TEXT    NOT NULL DEFAULT '',
     DELFlg    INTEGER NOT NULL DEFAULT 0
 );
 
 CREATE TABLE Tm_Cate2 (
     Cate1CD   INTEGER NOT NULL CHECK (Cate1CD BETWEEN -2147483648 AND 2147483647),
     Cate2CD   INTEGER NOT NULL CHECK (Cate2CD BETWEEN -2147483648 AND 2147483647),
-    Cate2Name TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
-    Yomi      TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Cate2Name TEXT    NOT NULL DEFAULT '',
+    Yomi      TEXT    NOT NULL DEFAULT '',
     DELFlg    INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (Cate1CD, Cate2CD)
 );
@@ -23,15 +27,15 @@ CREATE TABLE Tm_Cate2 (
 -- AUTOINCREMENT: numbers rise with insert order and are never given twice.
 CREATE TABLE T_Str (
     AutoNo   INTEGER PRIMARY KEY AUTOINCREMENT CHECK (AutoNo <= 2147483647),
-    Cate1CD  INTEGER NOT NULL,
-    Cate2CD  INTEGER NOT NULL,
-    SeqNo    INTEGER NOT NULL DEFAULT 0,
-    StrTxt   TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
-    Yomi     TEXT    NOT NULL DEFAULT '' COLLATE WKTEXT,
+    Cate1CD  INTEGER NOT NULL CHECK (Cate1CD BETWEEN -2147483648 AND 2147483647),
+    Cate2CD  INTEGER NOT NULL CHECK (Cate2CD BETWEEN -2147483648 AND 2147483647),
+    SeqNo    INTEGER NOT NULL DEFAULT 0 CHECK (SeqNo BETWEEN -2147483648 AND 2147483647),
+    StrTxt   TEXT    NOT NULL DEFAULT '',
+    Yomi     TEXT    NOT NULL DEFAULT '',
     TimeFlg  INTEGER NOT NULL DEFAULT 0,
     DELFlg   INTEGER NOT NULL DEFAULT 0,
     UpdDate  TEXT,
-    FovCount INTEGER NOT NULL DEFAULT 0
+    FovCount INTEGER NOT NULL DEFAULT 0 CHECK (FovCount BETWEEN -2147483648 AND 2147483647)
 );
 CREATE INDEX T_Str_ByCategory ON T_Str (Cate1CD, Cate2CD, SeqNo);
 CREATE INDEX T_Str_ByUse ON T_Str (FovCount DESC, UpdDate DESC);
