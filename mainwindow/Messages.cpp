@@ -24,17 +24,24 @@ MessageBoxes& Messages()
     return boxes;
 }
 
-void ReportErrors(QWidget* parent, const std::function<void()>& handler)
+std::optional<QString> RunCatching(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const Error& e) {
-        Messages().error(parent, e.message());
+        return e.message();
     } catch (const std::exception& e) {
-        Messages().error(parent, QString::fromLocal8Bit(e.what()));
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        Messages().error(parent, QStringLiteral("予期しないエラーが発生しました"));
+        return QStringLiteral("予期しないエラーが発生しました");
     }
+    return std::nullopt;
+}
+
+void ReportErrors(QWidget* parent, const std::function<void()>& handler)
+{
+    if (const std::optional<QString> error = RunCatching(handler))
+        Messages().error(parent, *error);
 }
 
 void SwallowErrors(const std::function<void()>& handler)

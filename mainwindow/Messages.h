@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +16,8 @@ struct MessageBoxes {
 };
 MessageBoxes& Messages();
 
+// Runs a handler; the text of the error it ended with, or nothing. Never throws.
+std::optional<QString> RunCatching(const std::function<void()>& handler);
 // Runs a handler and shows any error in the general error report, so no exception ever
 // reaches the event loop.
 void ReportErrors(QWidget* parent, const std::function<void()>& handler);

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -139,7 +140,13 @@ void TF1_Main::BuildControls()
     SB_Text2Caption = new QLabel(u"0：標準"_s, SB_Text2);
     SB_Text2->addWidget(PB_RS);
     SB_Text2->addWidget(SB_Text2Env);
-    SB_Text2->addWidget(SB_Text2Caption, 1);
+    SB_Text2->addWidget(SB_Text2Caption);
+    SB_Text2Capture = new QLabel(SB_Text2);
+    SB_Text2Capture->setObjectName(u"SB_Text2Capture"_s);
+    SB_Text2Capture->setStyleSheet(u"QLabel { color: #C00000; }"_s);
+    SB_Text2Capture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SB_Text2Capture->setVisible(false);
+    SB_Text2->addWidget(SB_Text2Capture, 1);
     grid->addWidget(SB_Text2, 2, 0, 1, 2);
 
     SB_Text = new QStatusBar(central);
@@ -381,14 +388,36 @@ QRect TF1_Main::WindowRect() const
     return frameGeometry();
 }
 
+namespace {
+
+// A place from a hand-edited settings file may lie off every screen or be larger than any
+// (a window of 20 000 pixels square costs most of a gigabyte): keep it on the screen it is
+// meant for, or the primary one.
+QRect OnScreen(const QRect& outer, QSize minimum)
+{
+    const QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return outer;
+    const QRect available = screen->availableGeometry();
+    QRect place(outer.topLeft(), outer.size().boundedTo(available.size()).expandedTo(minimum));
+    place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() + 1 - place.width())));
+    place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() + 1 - place.height())));
+    return place;
+}
+
+} // namespace
+
 void TF1_Main::SetWindowRect(const QRect& outer)
 {
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
     const QSize frameSize = frame.size() - inner.size();
-    move(outer.topLeft());
-    resize(std::max(outer.width() - frameSize.width(), minimumWidth()),
-           std::max(outer.height() - frameSize.height(), minimumHeight()));
+    const QRect place = OnScreen(outer, minimumSize() + frameSize);
+    move(place.topLeft());
+    resize(std::max(place.width() - frameSize.width(), minimumWidth()),
+           std::max(place.height() - frameSize.height(), minimumHeight()));
 }
 
 void TF1_Main::PlaceOnceFramed(const QRect& outer, int attempt)

@@ -65,6 +65,7 @@ public:
     QStatusBar* SB_Text2 = nullptr;
     QLabel* SB_Text2Env = nullptr;      // panel 1: the active environment's number
     QLabel* SB_Text2Caption = nullptr;  // panel 2: its menu caption
+    QLabel* SB_Text2Capture = nullptr;  // why copies cannot be stored, while they cannot
     QStatusBar* SB_Text = nullptr;
     QLabel* SB_TextTitle = nullptr;     // panel 2: the target window's title
     QProgressBar* PB_RS = nullptr;
@@ -127,6 +128,8 @@ public:
     // Clipboard
     void OnClipboardDraw(ClipboardChange change);
     void CaptureClipboardText();
+    // Says in the status bar and the tray's hint why copies are not stored; empty clears it.
+    void ShowCaptureProblem(const QString& error);
     void TB_OptionClick();
     void SetSplitModeIndicator();
     void MB_CBResetClick();

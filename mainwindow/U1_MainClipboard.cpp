@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +49,11 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
 {
     // Our own paste is read too: it becomes the remembered text (OwnClipboardWrite below).
     // Give the copying program time to finish; the window stays responsive meanwhile.
-    QTimer::singleShot(ActiveSettings.ClipDelay ? 100 : 50, this,
-                       [this] { SwallowErrors([this] { CaptureClipboardText(); }); });
+    QTimer::singleShot(ActiveSettings.ClipDelay ? 100 : 50, this, [this] {
+        // No box per copy, but the user must learn that the history has stopped.
+        if (const std::optional<QString> error = RunCatching([this] { CaptureClipboardText(); }))
+            ShowCaptureProblem(*error);
+    });
 }
 
 void TF1_Main::CaptureClipboardText()
@@ -109,6 +113,16 @@ void TF1_Main::CaptureClipboardText()
         LoadPhraseList(StrListQuery(dicName, cateName, SortNo));
     }
     SaveClipbdMemo(dm_, text);
+    ShowCaptureProblem(QString());
+}
+
+void TF1_Main::ShowCaptureProblem(const QString& error)
+{
+    const QString said = error.isEmpty() ? QString() : u"コピーを登録できません：%1"_s.arg(error);
+    SB_Text2Capture->setText(said);
+    SB_Text2Capture->setToolTip(said);
+    SB_Text2Capture->setVisible(!said.isEmpty());
+    TrayIcon1->setToolTip(said.isEmpty() ? kAppTitle : kAppTitle + u'\n' + said);
 }
 
 void TF1_Main::SetSplitModeIndicator()

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
@@ -552,5 +554,41 @@ TEST_F(MainWindowTest, EveryDictionaryNameKeepsItsSortOrderWithoutAnError)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_F(MainWindowTest, ACopyThatCannotBeStoredSaysSoUntilOneIs)
+{
+    start();
+    copy(u"stored"_s);
+    QLabel* problem = window->findChild<QLabel*>(u"SB_Text2Capture"_s);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isHidden());
+
+    const QByteArray database = test::ReadBytes(folders.DefaultDbPath);
+    test::WriteBytes(folders.DefaultDbPath, QByteArray(4096, 'z'));  // damaged under the running program
+    copy(u"lost"_s);
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().startsWith(u"コピーを登録できません："_s)) << problem->text().toStdString();
+    EXPECT_TRUE(window->TrayIcon1->toolTip().contains(problem->text()));
+    EXPECT_TRUE(errors.isEmpty()) << "no box per copy";
+
+    test::WriteBytes(folders.DefaultDbPath, database);
+    copy(u"stored again"_s);
+    EXPECT_TRUE(problem->isHidden());
+    EXPECT_EQ(window->TrayIcon1->toolTip(), u"Wakuran4"_s);
+    EXPECT_EQ(phrases(), QStringList({u"stored"_s, u"stored again"_s}));
+}
+
+TEST_F(MainWindowTest, AStoredPlaceBeyondTheScreenIsBroughtOntoIt)
+{
+    QDir().mkpath(folders.DataFolder);
+    test::WriteBytes(folders.IniPath, "[Window]\r\nWindowLeft=-90000\r\nWindowTop=70000\r\nWidth=20000\r\nHeight=20000\r\n");
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Placed again once the frame is known.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(window->frameGeometry()); }, 10000));
+    const QRect place = window->frameGeometry();
+    EXPECT_TRUE(screen.contains(place)) << "screen " << screen.x() << ',' << screen.y() << ' ' << screen.width() << 'x'
+                                        << screen.height() << ", window " << place.x() << ',' << place.y() << ' '
+                                        << place.width() << 'x' << place.height();
+}
 } // namespace
 } // namespace wk
