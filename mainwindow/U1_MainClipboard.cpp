@@ -31,13 +31,6 @@ QString TodaysCategoryName()
     return FormatDateTime(regional.shortDateFormat, Now(), regional);
 }
 
-// Password managers mark what they copy (KeePassXC and others set this type to "secret").
-bool ClipboardIsSecret()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->data(u"x-kde-passwordManagerHint"_s).trimmed() == "secret";
-}
-
 } // namespace
 
 void TF1_Main::JoinClipboardWatch()
@@ -59,11 +52,11 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
 void TF1_Main::CaptureClipboardText()
 {
     const auto done = qScopeGuard([this] { Q_EMIT CaptureDone(); });
-    const QString text = desktop_.ClipboardText();
-    if (text.isEmpty())
-        return;
-    // A password manager's secret never goes into the history or the memo.
-    if (ClipboardIsSecret())
+    // The text and its secret mark come from one owner: a password manager's secret never
+    // goes into the history or the memo.
+    const ClipboardContent content = desktop_.ReadClipboard();
+    const QString& text = content.text;
+    if (text.isEmpty() || content.secret)
         return;
     if (text == LoadClipbdMemo(dm_)) {
         OwnClipboardWrite = false;
@@ -167,8 +160,8 @@ void TF1_Main::WatchdogStep()
         ++WatchdogCount;
     } else {
         WatchdogCount = 0;
-        const QString text = desktop_.ClipboardText();
-        if (!text.isEmpty() && !ClipboardIsSecret() && text != LoadClipbdMemo(dm_)) {
+        const ClipboardContent content = desktop_.ReadClipboard();
+        if (!content.text.isEmpty() && !content.secret && content.text != LoadClipbdMemo(dm_)) {
             desktop_.UnwatchClipboard();
             JoinClipboardWatch();
             ++RepairCount;

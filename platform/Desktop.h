@@ -58,6 +58,11 @@ struct ClipboardChange {
     bool ownWrite = false;
 };
 
+struct ClipboardContent {
+    QString text;
+    bool secret = false;  // marked secret by a password manager: never stored
+};
+
 // The four numbers of the version record embedded in the program file.
 using FileVersion = std::array<quint16, 4>;
 
@@ -101,6 +106,9 @@ public:
 
     // Empty when there is no text or the owner does not answer within a second.
     virtual QString ClipboardText() = 0;
+    // The text with the password manager's secret mark, both from one owner; a text whose
+    // owner changed while it was read counts as secret.
+    virtual ClipboardContent ReadClipboard() = 0;
     virtual void SetClipboardText(const QString& text) = 0;
     virtual void WatchClipboard(std::function<void(ClipboardChange)> onChange) = 0;
     virtual void UnwatchClipboard() = 0;

@@ -34,6 +34,7 @@ FakeDesktop::Window* FakeDesktop::Find(WindowId id)
 void FakeDesktop::CopyFromOtherProgram(const QString& text)
 {
     clipboard = text;
+    clipboardSecret = false;
     if (onClipboardChange_)
         pendingChanges.append(ClipboardChange{false});
 }
@@ -161,6 +162,11 @@ void FakeDesktop::ResetInputMethod()
 QString FakeDesktop::ClipboardText()
 {
     return clipboard;
+}
+
+ClipboardContent FakeDesktop::ReadClipboard()
+{
+    return {clipboard, clipboardSecret};
 }
 
 void FakeDesktop::SetClipboardText(const QString& text)

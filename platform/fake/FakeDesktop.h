@@ -31,6 +31,7 @@ public:
     bool escapeDown = false;
     bool modifiersHeld = false;    // the user holds Ctrl: nothing is typed or pressed
     QString clipboard;
+    bool clipboardSecret = false;
     QPoint pointer;
     QHash<int, QString> folders;
     bool trashWorks = true;
@@ -63,6 +64,7 @@ public:
     bool IsEscapeDown() override;
     void ResetInputMethod() override;
     QString ClipboardText() override;
+    ClipboardContent ReadClipboard() override;
     void SetClipboardText(const QString& text) override;
     void WatchClipboard(std::function<void(ClipboardChange)> onChange) override;
     void UnwatchClipboard() override;

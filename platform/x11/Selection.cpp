@@ -70,18 +70,53 @@ std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point
 
 } // namespace
 
-QString ReadClipboard(XConnection& x, std::chrono::milliseconds timeout)
+namespace {
+
+QString ReadText(XConnection& x, Clock::time_point deadline)
 {
-    if (!x.IsOpen() || XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD")) == None)
-        return QString();
-    x.DiscardEvents();
-    const auto deadline = Clock::now() + timeout;
     if (const auto utf8 = Transfer(x, x.Atom("UTF8_STRING"), deadline))
         return QString::fromUtf8(*utf8);
     if (RemainingMs(deadline) > 0)
         if (const auto latin1 = Transfer(x, XA_STRING, deadline))
             return QString::fromLatin1(*latin1);
     return QString();
+}
+
+} // namespace
+
+QString ReadClipboard(XConnection& x, std::chrono::milliseconds timeout)
+{
+    if (!x.IsOpen() || XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD")) == None)
+        return QString();
+    x.DiscardEvents();
+    return ReadText(x, Clock::now() + timeout);
+}
+
+bool IsSecretHint(const QByteArray& hint)
+{
+    return hint.trimmed() == "secret";
+}
+
+ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout)
+{
+    if (!x.IsOpen())
+        return {};
+    const XId clipboard = x.Atom("CLIPBOARD");
+    const ::Window owner = XGetSelectionOwner(x.Display(), clipboard);
+    if (owner == None)
+        return {};
+    x.DiscardEvents();
+    const auto deadline = Clock::now() + timeout;
+    const auto stampBefore = Transfer(x, x.Atom("TIMESTAMP"), deadline);
+    ClipboardRead read;
+    read.text = ReadText(x, deadline);
+    if (read.text.isEmpty())
+        return read;
+    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), deadline);
+    const auto stampAfter = Transfer(x, x.Atom("TIMESTAMP"), deadline);
+    const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == owner && stampBefore == stampAfter;
+    read.secret = !sameOwner || (hint && IsSecretHint(*hint));
+    return read;
 }
 
 } // namespace wk::x11

@@ -14,4 +14,16 @@ namespace wk::x11 {
 // connection while blocking that connection's event loop: the owner could not answer.
 QString ReadClipboard(XConnection& x, std::chrono::milliseconds timeout);
 
+struct ClipboardRead {
+    QString text;
+    bool secret = false;
+};
+// The text and the password manager's secret mark, both from one owner: when the owner (or
+// its timestamp) changed while they were read, the text counts as secret, since its mark
+// may have come from someone else.
+ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout);
+
+// Whether a password manager's hint ("x-kde-passwordManagerHint") marks a copy as secret.
+bool IsSecretHint(const QByteArray& hint);
+
 } // namespace wk::x11

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -253,6 +254,18 @@ QString X11Desktop::ClipboardText()
     if (QtOnX11() && QGuiApplication::clipboard()->ownsClipboard())
         return QGuiApplication::clipboard()->text();
     return x11::ReadClipboard(d_->x, kClipboardTimeout);
+}
+
+ClipboardContent X11Desktop::ReadClipboard()
+{
+    if (QtOnX11() && QGuiApplication::clipboard()->ownsClipboard()) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data)
+            return {};
+        return {data->text(), x11::IsSecretHint(data->data(u"x-kde-passwordManagerHint"_s))};
+    }
+    const x11::ClipboardRead read = x11::ReadClipboardWithMark(d_->x, kClipboardTimeout);
+    return {read.text, read.secret};
 }
 
 void X11Desktop::SetClipboardText(const QString& text)

@@ -29,6 +29,7 @@ public:
     bool IsEscapeDown() override;
     void ResetInputMethod() override;
     QString ClipboardText() override;
+    ClipboardContent ReadClipboard() override;
     void SetClipboardText(const QString& text) override;
     void WatchClipboard(std::function<void(ClipboardChange)> onChange) override;
     void UnwatchClipboard() override;

@@ -59,6 +59,22 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
     EXPECT_EQ(changes.size(), seen) << "no notices after unwatching";
 }
 
+TEST_F(Clipboard, ATextWhoseOwnerChangesWhileItIsReadCountsAsSecret)
+{
+    CopyElsewhere("an ordinary copy");
+    ASSERT_TRUE(WaitUntil([&] { return desktop.ClipboardText() == u"an ordinary copy"_s; }, 10s));
+    EXPECT_FALSE(desktop.ReadClipboard().secret);
+
+    QProcess hostile;
+    hostile.start(QCoreApplication::applicationDirPath() + u"/wk_switching_owner"_s);
+    ASSERT_TRUE(hostile.waitForReadyRead(5000));
+    const ClipboardContent read = desktop.ReadClipboard();
+    EXPECT_EQ(read.text, u"hunter2-switched"_s);
+    EXPECT_TRUE(read.secret) << "the mark was asked of another owner than the text";
+    hostile.kill();
+    hostile.waitForFinished(3000);
+}
+
 TEST_F(Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextWithinASecond)
 {
     QProcess mute;
