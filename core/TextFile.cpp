@@ -197,7 +197,7 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
     if (existed) {
         ::fchmod(fd.get(), old.st_mode & 07777);
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // only root may, and only root needs to
+            (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // root writing a user's file keeps it theirs
     }
     const bool ready = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
         && Sync(fd.get())
