@@ -2,10 +2,217 @@
 
 #include "core/Error.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wk {
+namespace {
+
+WriteStepHook& Hook()
+{
+    static WriteStepHook hook;
+    return hook;
+}
+
+bool StepAllowed(WriteStep step, const QString& file)
+{
+    return !Hook() || Hook()(step, file);
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // close() reports errors of delayed writes on some file systems, so its result counts.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, QByteArray& out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, n);
+    }
+}
+
+bool Sync(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// So that the rename itself survives a power cut; some file systems cannot sync a folder,
+// and the file's bytes are safe either way.
+void SyncFolder(const QString& folder)
+{
+    const Fd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+const char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Six letters or digits with a capital among them, which RemoveStaleTemporaryFiles knows as ours.
+QString TemporarySuffix()
+{
+    QString suffix;
+    do {
+        suffix.clear();
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(kNameChars[QRandomGenerator::global()->bounded(62)]);
+    } while (!suffix.contains(QRegularExpression(QStringLiteral("[A-Z]"))));
+    return suffix;
+}
+
+// Creates "<target>.XXXXXX", readable by its owner only; -1 with errno set on failure.
+int CreateTemporary(const QString& target, QString& name)
+{
+    if (!StepAllowed(WriteStep::CreateTemporary, target)) {
+        errno = EACCES;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + u'.' + TemporarySuffix();
+        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The file a write replaces: a symbolic link's target rather than the link.
+QString WriteTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// The file rewritten where it lies, for a folder that takes no new files. It never
+// becomes empty on the way; a failed write puts the old bytes back as well as it can.
+bool WriteInPlace(const QString& target, const QByteArray& bytes)
+{
+    bool canRestore = true;
+    Fd fd(::open(Native(target).constData(), O_RDWR | O_CLOEXEC));
+    if (fd.get() < 0) {
+        canRestore = false;
+        fd.reset(::open(Native(target).constData(), O_WRONLY | O_CLOEXEC));
+        if (fd.get() < 0)
+            return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QByteArray old;
+    if (canRestore && !ReadAll(fd.get(), old))
+        canRestore = false;
+
+    const bool written = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
+        && StepAllowed(WriteStep::OverwrittenInPlace, target)
+        && ::ftruncate(fd.get(), bytes.size()) == 0
+        && Sync(fd.get());
+    if (written)
+        return fd.close();
+    if (canRestore && WriteAllAt(fd.get(), old.constData(), old.size(), 0))
+        (void)(::ftruncate(fd.get(), old.size()) == 0 && Sync(fd.get()));
+    return false;
+}
+
+bool WriteReplacing(const QString& path, const QByteArray& bytes)
+{
+    const QString target = WriteTarget(path);
+    struct stat old {};
+    const bool existed = ::stat(Native(target).constData(), &old) == 0;
+    // A file the user made read-only stays as it is, though the folder would let it be replaced.
+    if (existed && (!S_ISREG(old.st_mode) || ::access(Native(target).constData(), W_OK) != 0))
+        return false;
+
+    QString temporary;
+    Fd fd(CreateTemporary(target, temporary));
+    if (fd.get() < 0) {
+        // A file the user may write in a folder they may not still gets written.
+        return existed && (errno == EACCES || errno == EPERM) && WriteInPlace(target, bytes);
+    }
+    if (existed) {
+        ::fchmod(fd.get(), old.st_mode & 07777);
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // root writing a user's file keeps it theirs
+    }
+    const bool ready = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
+        && Sync(fd.get())
+        && fd.close()
+        && StepAllowed(WriteStep::Rename, temporary)
+        && ::rename(Native(temporary).constData(), Native(target).constData()) == 0;
+    if (!ready) {
+        ::unlink(Native(temporary).constData());
+        return false;
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+} // namespace
 
 std::optional<QByteArray> ReadWholeFile(const QString& path)
 {
@@ -20,14 +227,35 @@ std::optional<QByteArray> ReadWholeFile(const QString& path)
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    const bool existed = QFile::exists(path);
-    QSaveFile file(path);
-    // A file the user may write in a folder they may not still gets written, in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteReplacing(path, bytes))
         throw Error(CannotWriteMessage(path));
-    if (!existed)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+int RemoveStaleTemporaryFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression ours(u'^' + QRegularExpression::escape(info.fileName())
+                                  + QStringLiteral("\\.(?=[A-Za-z0-9]*[A-Z])[A-Za-z0-9]{6}$"));
+    QDir folder = info.absoluteDir();
+    int removed = 0;
+    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray file = Native(folder.filePath(name));
+        struct stat st {};
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+void SetWriteStepHookForTesting(WriteStepHook hook)
+{
+    Hook() = std::move(hook);
 }
 
 } // namespace wk

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace wk {
@@ -9,9 +10,36 @@ namespace wk {
 // The whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> ReadWholeFile(const QString& path);
 
-// Replaces the file with `bytes` in one step, so a failure midway never leaves half a
-// file behind. A new file is readable by its owner only. Throws wk::Error with
-// CannotWriteMessage(path) when the write is refused.
+// Replaces the file with `bytes` in one step: the bytes go to a temporary file
+// "<name>.XXXXXX" beside it, which is synced and then renamed over the file, so a
+// failure or a kill midway leaves the old file whole. Every write, the sync and the
+// close are checked before the rename (a full disk refuses the write; it never empties
+// the file). A symbolic link is followed and the file it names is replaced. An existing
+// file keeps its permissions; a new one is readable by its owner only.
+//
+// When the folder refuses new files but the file itself may be written, the file is
+// rewritten in place: the new bytes over the old from the start, then cut to length,
+// then synced, so that it never passes through an empty state (a kill between the steps
+// leaves the new bytes followed by the end of the old ones).
+//
+// Throws wk::Error with CannotWriteMessage(path) when the write is refused.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Deletes the temporary files that WriteWholeFile (or QSaveFile, which names them
+// alike) left beside `path` when the program was killed before the rename: regular
+// files named "<name>." and six letters or digits, at least one of them a capital (so a
+// user's "<name>.backup" is spared), owned by this user. Call it only while no other
+// process may be writing that file. Returns how many were deleted.
+int RemoveStaleTemporaryFiles(const QString& path);
+
+// Places in WriteWholeFile where a test may look at the files or make a step fail.
+enum class WriteStep {
+    CreateTemporary,    // false: the folder refuses the temporary file (EACCES)
+    Rename,             // false: the rename fails
+    OverwrittenInPlace, // in place, the new bytes are over the old, not yet cut; false: the cut fails
+};
+using WriteStepHook = std::function<bool(WriteStep step, const QString& file)>;
+// For tests only; an empty hook removes it.
+void SetWriteStepHookForTesting(WriteStepHook hook);
 
 } // namespace wk

@@ -1,5 +1,6 @@
 #include "settings/DataFolderSetup.h"
 
+#include "core/TextFile.h"
 #include "store/DataFolder.h"
 
 #include <QDir>
@@ -27,6 +28,14 @@ void PrepareDataFolder(const Folders& folders)
 void EnsureConversionFile(const Folders& folders, int environment)
 {
     CopyTemplate(folders.CnvTemplate, ConversionFile(folders, environment));
+}
+
+int RemoveStaleTemporaryFiles(const Folders& folders)
+{
+    int removed = RemoveStaleTemporaryFiles(folders.IniPath);
+    for (int environment = 0; environment <= 3; ++environment)
+        removed += RemoveStaleTemporaryFiles(ConversionFile(folders, environment));
+    return removed;
 }
 
 } // namespace wk

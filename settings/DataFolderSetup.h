@@ -17,4 +17,11 @@ void PrepareDataFolder(const Folders& folders);
 // Environment n's conversion table, copied from the template when it is missing.
 void EnsureConversionFile(const Folders& folders, int environment);
 
+// Deletes the temporary files that a write of the settings file or of a conversion table
+// left in the data folder when the program was killed before its rename
+// ("Wakuran.ini.XXXXXX" and the like; see wk::RemoveStaleTemporaryFiles for what counts
+// as one). Call it at start, once this process holds the instance lock, so that no other
+// instance is writing them. Returns how many were deleted.
+int RemoveStaleTemporaryFiles(const Folders& folders);
+
 } // namespace wk

@@ -56,6 +56,7 @@ public:
     }
 
     const QString& units() const { return units_; }
+    void setUnits(QString units) { units_ = std::move(units); }
     QString decode(QStringView units) const
     {
         return isUtf16() ? units.toString() : codec_->decode(units.toLatin1());
@@ -66,10 +67,10 @@ public:
         return isUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
     }
 
-    // The file holding `units` in place of the ones read, with the same mark.
-    QByteArray toBytes(QStringView units) const
+    // The file holding its units, with the mark it was read with.
+    QByteArray toBytes() const
     {
-        QByteArray body = isUtf16() ? EncodeUtf16(units, bom_ == ByteOrderMark::Utf16LE) : units.toLatin1();
+        QByteArray body = isUtf16() ? EncodeUtf16(units_, bom_ == ByteOrderMark::Utf16LE) : units_.toLatin1();
         return ByteOrderMarkBytes(bom_).toByteArray() + body + tail_;
     }
 
@@ -101,9 +102,7 @@ struct Lookup {
 
 class RawProfile {
 public:
-    RawProfile(const QByteArray& bytes, const TextCodec& localeCodec) : file_(bytes, localeCodec) {}
-
-    const ProfileUnits& file() const { return file_; }
+    explicit RawProfile(const ProfileUnits& file) : file_(file) {}
 
     // The names as given; blanks around them are ignored here as in the file.
     Lookup find(QStringView section, QStringView key) const
@@ -195,7 +194,7 @@ private:
         return file_.decode(QStringView(file_.units()).sliced(line.begin, line.end - line.begin));
     }
 
-    ProfileUnits file_;
+    const ProfileUnits& file_;
 };
 
 QString StripEnclosingQuotes(const QString& value)
@@ -234,6 +233,30 @@ void CheckWritable(QStringView section, QStringView key, QStringView value)
         throw Error(QStringLiteral("設定ファイルのセクション名 \"%1\" は使えません").arg(section));
 }
 
+// The file's units with one entry written: its own line changed, or the key added at the
+// end of its section, or the section added at the end of the file.
+QString WithEntry(const ProfileUnits& file, QStringView section, QStringView key, QStringView value)
+{
+    const QString& old = file.units();
+    const Lookup found = RawProfile(file).find(section, key);
+    const QString encodedValue = file.encode(value);
+    const QString newLine = file.encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
+
+    if (found.keyFound) {
+        const RawLine& line = found.keyLine;
+        return old.first(line.begin) + RawProfile(file).keyPrefix(line) + encodedValue + QStringView(old).sliced(line.end);
+    }
+    if (found.sectionFound) {
+        const QStringView breakBefore = found.sectionEndHasBreak ? u"" : u"\r\n";
+        return old.first(found.sectionEnd) + breakBefore + newLine + QStringView(old).sliced(found.sectionEnd);
+    }
+    QString out = old;
+    if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
+        out += u"\r\n";
+    out += u'[' + file.encode(Trimmed(section)) + u"]\r\n" + newLine;
+    return out;
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(QString path, const TextCodec& codec)
@@ -260,7 +283,7 @@ std::optional<QString> ProfileFile::find(QStringView section, QStringView key) c
     const std::optional<QByteArray> bytes = ReadWholeFile(path_);
     if (!bytes)
         return std::nullopt;
-    const Lookup found = RawProfile(*bytes, *codec_).find(section, key);
+    const Lookup found = RawProfile(ProfileUnits(*bytes, *codec_)).find(section, key);
     if (!found.keyFound)
         return std::nullopt;
     return Truncated(StripEnclosingQuotes(found.value), kMaxValueLength);
@@ -284,38 +307,44 @@ bool ProfileFile::readBool(QStringView section, QStringView key, bool defaultVal
 
 void ProfileFile::writeString(QStringView section, QStringView key, QStringView value) const
 {
-    CheckWritable(section, key, value);
-    const RawProfile profile(ReadWholeFile(path_).value_or(QByteArray()), *codec_);
-    const ProfileUnits& file = profile.file();
-    const QString& old = file.units();
-    const Lookup found = profile.find(section, key);
-    const QString encodedValue = file.encode(value);
-    const QString newLine = file.encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
-
-    QString out;
-    if (found.keyFound) {
-        const RawLine& line = found.keyLine;
-        out = old.first(line.begin) + profile.keyPrefix(line) + encodedValue + QStringView(old).sliced(line.end);
-    } else if (found.sectionFound) {
-        const QStringView breakBefore = found.sectionEndHasBreak ? u"" : u"\r\n";
-        out = old.first(found.sectionEnd) + breakBefore + newLine + QStringView(old).sliced(found.sectionEnd);
-    } else {
-        out = old;
-        if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
-            out += u"\r\n";
-        out += u'[' + file.encode(Trimmed(section)) + u"]\r\n" + newLine;
-    }
-    WriteWholeFile(path_, file.toBytes(out));
+    writeAll({Entry::Text(section, key, value)});
 }
 
 void ProfileFile::writeInteger(QStringView section, QStringView key, int value) const
 {
-    writeString(section, key, QString::number(value));
+    writeAll({Entry::Integer(section, key, value)});
 }
 
 void ProfileFile::writeBool(QStringView section, QStringView key, bool value) const
 {
-    writeString(section, key, value ? u"1" : u"0");
+    writeAll({Entry::Bool(section, key, value)});
+}
+
+ProfileFile::Entry ProfileFile::Entry::Text(QStringView section, QStringView key, QStringView value)
+{
+    return {section.toString(), key.toString(), value.toString()};
+}
+
+ProfileFile::Entry ProfileFile::Entry::Integer(QStringView section, QStringView key, int value)
+{
+    return {section.toString(), key.toString(), QString::number(value)};
+}
+
+ProfileFile::Entry ProfileFile::Entry::Bool(QStringView section, QStringView key, bool value)
+{
+    return {section.toString(), key.toString(), value ? QStringLiteral("1") : QStringLiteral("0")};
+}
+
+void ProfileFile::writeAll(const QList<Entry>& entries) const
+{
+    if (entries.isEmpty())
+        return;
+    for (const Entry& entry : entries)
+        CheckWritable(entry.section, entry.key, entry.value);
+    ProfileUnits file(ReadWholeFile(path_).value_or(QByteArray()), *codec_);
+    for (const Entry& entry : entries)
+        file.setUnits(WithEntry(file, entry.section, entry.key, entry.value));
+    WriteWholeFile(path_, file.toBytes());
 }
 
 std::optional<int> ParseProfileInteger(QStringView text)

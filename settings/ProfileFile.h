@@ -2,6 +2,7 @@
 
 #include "core/TextCodec.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -39,6 +40,26 @@ public:
     void writeString(QStringView section, QStringView key, QStringView value) const;
     void writeInteger(QStringView section, QStringView key, int value) const;
     void writeBool(QStringView section, QStringView key, bool value) const;
+
+    // One write of a batch: the value as writeString takes it; Integer and Bool format
+    // their values as writeInteger and writeBool do.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+
+        static Entry Text(QStringView section, QStringView key, QStringView value);
+        static Entry Integer(QStringView section, QStringView key, int value);
+        static Entry Bool(QStringView section, QStringView key, bool value);
+    };
+
+    // All the entries in one replacement of the file, so that a kill or a failure leaves
+    // either every value old or every value new (what the program saves at quit goes
+    // through here). The file ends as the same writes one by one, in order, would leave
+    // it: each entry changes only its own line, a later entry for the same key wins.
+    // Every entry is checked before anything is written: one refused entry throws as
+    // writeString would and the file is untouched. No entries: the file is not touched.
+    void writeAll(const QList<Entry>& entries) const;
 
     // Whether a name can stand in the file as a key (no '=', not empty or blank, not
     // starting with '[' after its blanks) or as a section name (no ']', not empty or blank); neither may

@@ -43,5 +43,26 @@ TEST(DataFolderSetup, MissingTemplatesArePassedOver)
     EXPECT_FALSE(CopyTemplate(folders.IniTemplate, folders.IniPath));
 }
 
+TEST(DataFolderSetup, RemovesLeftoverTemporariesOfItsOwnFilesOnly)
+{
+    test::TempFolder dir;
+    const Folders folders = Folders::Under(dir.path(u"prog"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
+    ASSERT_TRUE(QDir().mkpath(folders.DataFolder));
+    const QStringList stale = {u"Wakuran.ini.aB3xYz"_s, u"Wakuran.ini.Qz09Kk"_s, u"Wakuran.cnv.ZZZZZZ"_s,
+                               u"Wakuran3.cnv.x1Y2z3"_s};
+    const QStringList kept = {u"Wakuran.ini"_s, u"Wakuran.ini.backup"_s, u"Wakuran.ini.orig"_s,
+                              u"Wakuran.wkd.aB3xYz"_s, u"Wakuran4.cnv.aB3xYz"_s, u"Notes.txt.aB3xYz"_s};
+    for (const QString& name : stale + kept)
+        test::WriteBytes(folders.DataFolder + name, "x");
+
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folders), stale.size());
+    QStringList left = QDir(folders.DataFolder).entryList(QDir::Files);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folders), 0);
+}
+
 } // namespace
 } // namespace wk
