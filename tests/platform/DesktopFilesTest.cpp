@@ -112,11 +112,13 @@ TEST(InstanceLock, ARuntimeFolderOthersCouldWriteIntoIsPassedOverForTheDataFolde
     }
 
     qunsetenv("XDG_RUNTIME_DIR");
+    const QString oldPlace = QDir::tempPath() + u"/WakuranFallback-"_s + QString::number(getuid()) + u".lock"_s;
+    QFile::remove(oldPlace);
     EXPECT_EQ(LockInstance(u"WakuranFallback"_s, 0ms), InstanceLock::Acquired);
     EXPECT_TRUE(QFile::exists(inDataFolder));
     EXPECT_EQ(Mode(dir.path(u"share/Wakuran"_s)), 0700) << "the data folder is made private";
     EXPECT_EQ(Mode(inDataFolder) & 077, 0);
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + u"/WakuranFallback-"_s + QString::number(getuid()) + u".lock"_s));
+    EXPECT_FALSE(QFile::exists(oldPlace)) << "nothing in the shared temporary folder";
 }
 
 TEST(InstanceLock, AnOpenDataFolderIsClosedBeforeTheLockGoesInIt)
@@ -191,11 +193,13 @@ TEST(InstanceLock, OfTenProcessesStartingAtOnceExactlyOneGetsTheLock)
                 const InstanceLock got = LockInstance(c.name, 0ms);
                 const char answer = got == InstanceLock::Acquired ? 'A' : got == InstanceLock::HeldElsewhere ? 'H' : 'U';
                 (void)!write(results[1], &answer, 1);
+                close(results[1]);  // once every racer has answered or died, the test reads the end
                 pause();  // a winner keeps the lock until the test has heard everyone
                 _exit(0);
             }
             ASSERT_GT(racer, 0);
         }
+        close(results[1]);
         ASSERT_EQ(write(go[1], "gggggggggg", kRacers), kRacers);  // all start together
         QByteArray answers;
         while (answers.size() < kRacers) {
@@ -209,7 +213,7 @@ TEST(InstanceLock, OfTenProcessesStartingAtOnceExactlyOneGetsTheLock)
             kill(racer, SIGKILL);
             waitpid(racer, nullptr, 0);
         }
-        for (int fd : {go[0], go[1], results[0], results[1]})
+        for (int fd : {go[0], go[1], results[0]})
             close(fd);
         EXPECT_EQ(answers.count('A'), 1) << c.where << ": " << answers.toStdString();
         EXPECT_EQ(answers.count('H'), kRacers - 1) << c.where << ": " << answers.toStdString();
