@@ -43,10 +43,10 @@ void CheckProgramFiles(int folderFd, const QString& folder)
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const QString path = folder + name;
+        // A FIFO or device of the user's own is left to the reads, which refuse it one
+        // by one, so the program still starts on its defaults.
         if (S_ISLNK(st.st_mode))
             refusal = SymbolicLinkMessage(path);
-        else if (!S_ISREG(st.st_mode))
-            refusal = NotRegularFileMessage(path);
         else if (st.st_uid != ::geteuid())
             refusal = OtherOwnerMessage(path);
         if (!refusal.isEmpty())

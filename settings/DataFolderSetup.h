@@ -12,7 +12,8 @@ bool CopyTemplate(const QString& templatePath, const QString& target);
 // Makes a data folder of this user private (0700) and checks the program's files in it:
 // Wakuran.ini, Wakuran.Log, Wakuran*.cnv and Wakuran.wkd with its journals. Throws
 // wk::Error when the folder or one of those files belongs to another user, or a
-// symbolic link, FIFO or device stands in a file's place. A missing folder is passed over.
+// symbolic link stands in a file's place. A missing folder is passed over; a FIFO or
+// device of this user's is left to the reads and writes, which refuse it.
 void SecureDataFolder(const QString& folder);
 
 // Creates the data folder (and the application-data folder above it) when missing,

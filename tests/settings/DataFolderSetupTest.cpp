@@ -93,32 +93,32 @@ TEST_F(DataFolderSafety, AFolderOthersCanWriteIntoIsMadePrivate)
     EXPECT_EQ(Mode(fresh.DataFolder), 0700);
 }
 
-TEST_F(DataFolderSafety, ALinkOrFifoInPlaceOfAProgramFileIsRefusedAndNotFollowed)
+TEST_F(DataFolderSafety, ALinkInPlaceOfAProgramFileIsRefusedAndNotFollowed)
 {
     const QString target = dir.path(u"victim.txt"_s);
     test::WriteBytes(target, "untouched");
-    struct Case { QString name; bool fifo; QString reason; };
-    const Case cases[] = {
-        {u"Wakuran.ini"_s, false, u" はシンボリックリンクのため使用できません"_s},
-        {u"Wakuran.Log"_s, false, u" はシンボリックリンクのため使用できません"_s},
-        {u"Wakuran.cnv"_s, false, u" はシンボリックリンクのため使用できません"_s},
-        {u"Wakuran3.cnv"_s, false, u" はシンボリックリンクのため使用できません"_s},
-        {u"Wakuran.wkd"_s, false, u" はシンボリックリンクのため使用できません"_s},
-        {u"Wakuran.ini"_s, true, u" は通常のファイルではありません"_s},
-        {u"Wakuran.Log"_s, true, u" は通常のファイルではありません"_s},
-    };
-    for (const Case& c : cases) {
-        const QString path = folders.DataFolder + c.name;
-        const QByteArray name = QFile::encodeName(path);
-        if (c.fifo)
-            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
-        else
-            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
-        EXPECT_EQ(PrepareMessage(folders), path + c.reason);
-        ASSERT_EQ(::unlink(name.constData()), 0);
+    for (const QString& name : {u"Wakuran.ini"_s, u"Wakuran.Log"_s, u"Wakuran.cnv"_s, u"Wakuran3.cnv"_s, u"Wakuran.wkd"_s}) {
+        const QString path = folders.DataFolder + name;
+        const QByteArray link = QFile::encodeName(path);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        EXPECT_EQ(PrepareMessage(folders), path + u" はシンボリックリンクのため使用できません"_s);
+        ASSERT_EQ(::unlink(link.constData()), 0);
     }
     EXPECT_EQ(test::ReadBytes(target), QByteArray("untouched"));
     EXPECT_EQ(PrepareMessage(folders), QString());
+}
+
+TEST_F(DataFolderSafety, AFifoOfTheUsersOwnIsLeftToTheReadsSoTheProgramStarts)
+{
+    for (const QString& name : {u"Wakuran.ini"_s, u"Wakuran.Log"_s, u"Wakuran.cnv"_s}) {
+        const QByteArray fifo = QFile::encodeName(folders.DataFolder + name);
+        QFile::remove(folders.DataFolder + name);  // a copy of the template from the round before
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        EXPECT_EQ(PrepareMessage(folders), QString()) << name.toStdString();
+        QFileInfo info(folders.DataFolder + name);
+        EXPECT_FALSE(info.isFile()) << "the template is not copied over it";
+        ASSERT_EQ(::unlink(fifo.constData()), 0);
+    }
 }
 
 TEST_F(DataFolderSafety, ATemplateIsNeverCopiedThroughALink)
@@ -152,6 +152,12 @@ TEST_F(DataFolderSafety, WhatAnotherUserOwnsIsRefused)
         EXPECT_EQ(PrepareMessage(folders), path + u" は別のユーザーが所有しているため使用できません"_s);
         ASSERT_TRUE(QFile::remove(path));
     }
+    const QString fifo = folders.DataFolder + u"Wakuran.Log"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(fifo).constData(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(PrepareMessage(folders), fifo + u" は別のユーザーが所有しているため使用できません"_s);
+    ASSERT_TRUE(QFile::remove(fifo));
+
     // Files that are not the program's own are no concern of it.
     const QString notes = folders.DataFolder + u"notes.txt"_s;
     test::WriteBytes(notes, "someone's");
