@@ -91,7 +91,8 @@ ConversionPair ParseConversionLine(QStringView line)
 
 ConversionTable ReadConversionFile(const QString& path)
 {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    // A FIFO, device or link planted in its place is refused rather than read.
+    const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
     if (!bytes)
         throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
     ConversionTable table;

@@ -22,7 +22,8 @@ QString FormatConversionLine(const ConversionPair& pair);
 ConversionPair ParseConversionLine(QStringView line);
 
 // Reads a conversion file; a byte-order mark selects its encoding, else the locale's
-// character set. Throws wk::Error when the file is missing or cannot be read.
+// character set. Throws wk::Error when the file is missing or cannot be read, or when
+// a symbolic link, FIFO, device or another user's file stands in its place.
 ConversionTable ReadConversionFile(const QString& path);
 // Replaces the file with one CR LF line per pair, in the locale's character set;
 // an empty table is written as one line of two empty fields.

@@ -1,19 +1,119 @@
 #include "settings/DataFolderSetup.h"
 
+#include "core/Error.h"
 #include "core/TextFile.h"
 #include "store/DataFolder.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wk {
+namespace {
+
+// The names the program itself keeps in its data folder, with the database's journals.
+bool IsProgramFile(const QString& name)
+{
+    return name == u"Wakuran.ini" || name == u"Wakuran.Log" || name.startsWith(u"Wakuran.wkd")
+        || (name.startsWith(u"Wakuran") && name.endsWith(u".cnv"));
+}
+
+// Refuses whatever another user could have planted among the program's files.
+void CheckProgramFiles(int folderFd, const QString& folder)
+{
+    const int listFd = ::dup(folderFd);
+    if (listFd < 0)
+        return;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return;
+    }
+    QString refusal;
+    while (const dirent* entry = ::readdir(list)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!IsProgramFile(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString path = folder + name;
+        // A FIFO or device of the user's own is left to the reads, which refuse it one
+        // by one, so the program still starts on its defaults.
+        if (S_ISLNK(st.st_mode))
+            refusal = SymbolicLinkMessage(path);
+        else if (st.st_uid != ::geteuid())
+            refusal = OtherOwnerMessage(path);
+        if (!refusal.isEmpty())
+            break;
+    }
+    ::closedir(list);
+    if (!refusal.isEmpty())
+        throw Error(refusal);
+}
+
+} // namespace
 
 bool CopyTemplate(const QString& templatePath, const QString& target)
 {
-    if (QFile::exists(target) || !QFile::copy(templatePath, target))
+    const QByteArray name = QFile::encodeName(target);
+    // A dangling link counts as present too: nothing is ever written through one.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT)
         return false;
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::optional<QByteArray> bytes = ReadWholeFile(templatePath);
+    if (!bytes)
+        return false;
+    // Exclusive: never through a link, never over a file that turned up meanwhile.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes->size()) {
+        const ssize_t n = ::write(fd, bytes->constData() + written, static_cast<size_t>(bytes->size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != bytes->size() || !closed) {
+        ::unlink(name.constData());
+        return false;
+    }
     return true;
+}
+
+void SecureDataFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOTDIR)
+            throw Error(QStringLiteral("%1 はフォルダーではありません").arg(folder));
+        return;  // missing or unreadable: the first file the program writes reports it
+    }
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw Error(QStringLiteral("%1 を調べられません").arg(folder));
+        if (st.st_uid != ::geteuid())
+            throw Error(OtherOwnerMessage(folder));
+        // Others must not plant files or links among the program's own.
+        if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+            throw Error(QStringLiteral("%1 を本人専用にできません").arg(folder));
+        CheckProgramFiles(fd, folder);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 void PrepareDataFolder(const Folders& folders)
@@ -21,6 +121,7 @@ void PrepareDataFolder(const Folders& folders)
     // A fresh account may not have its XDG data folder yet.
     QDir().mkpath(folders.AppDataFolder);
     MakeDir(folders.DataFolder);
+    SecureDataFolder(folders.DataFolder);
     CopyTemplate(folders.IniTemplate, folders.IniPath);
     EnsureConversionFile(folders, 0);
 }

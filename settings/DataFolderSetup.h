@@ -4,14 +4,23 @@
 
 namespace wk {
 
-// Copies a template to `target` unless `target` already exists; a copy is readable by
-// its owner only. False when nothing was copied (target present, template missing,
-// or the copy failed).
+// Copies a template to `target` unless something (even a dangling link) is already
+// there; a copy is readable by its owner only and is never written through a link.
+// False when nothing was copied (target present, template missing, or the copy failed).
 bool CopyTemplate(const QString& templatePath, const QString& target);
 
-// Creates the data folder (and the application-data folder above it) when missing and
-// copies the settings and environment 0's conversion table from their templates when
-// they are missing. A missing template is passed over: the program runs on defaults.
+// Makes a data folder of this user private (0700) and checks the program's files in it:
+// Wakuran.ini, Wakuran.Log, Wakuran*.cnv and Wakuran.wkd with its journals. Throws
+// wk::Error when the folder or one of those files belongs to another user, or a
+// symbolic link stands in a file's place. A missing folder is passed over; a FIFO or
+// device of this user's is left to the reads and writes, which refuse it.
+void SecureDataFolder(const QString& folder);
+
+// Creates the data folder (and the application-data folder above it) when missing,
+// secures it as SecureDataFolder does, and copies the settings and environment 0's
+// conversion table from their templates when they are missing. A missing template is
+// passed over: the program runs on defaults. Throws wk::Error as SecureDataFolder does;
+// the caller shows the message.
 void PrepareDataFolder(const Folders& folders);
 
 // Environment n's conversion table, copied from the template when it is missing.

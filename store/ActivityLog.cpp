@@ -2,10 +2,16 @@
 
 #include "core/Clock.h"
 #include "core/Error.h"
+#include "core/TextFile.h"
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wk {
 
@@ -22,13 +28,43 @@ QString LogLine(const QDateTime& moment, QStringView eventText)
 void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& codec)
 {
     const QByteArray bytes = codec.encode(QString(LogLine(Now(), eventText) + u"\r\n"));
-    QFile file(logPath);
-    const bool existed = file.exists();
+    const QByteArray name = QFile::encodeName(logPath);
+    // Looked at first so that no device is ever opened; a FIFO would hold the open, a
+    // device would swallow the line.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            throw Error(SymbolicLinkMessage(logPath));
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw Error(NotRegularFileMessage(logPath));
+    }
     // Opened and closed for every line, so the log viewer can read it between events.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
+    // Never through a link, never waiting on a FIFO swapped in after the look above.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw Error(SymbolicLinkMessage(logPath));
+        if (errno == ENXIO)
+            throw Error(NotRegularFileMessage(logPath));
         throw Error(CannotWriteMessage(logPath));
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        CheckOwnRegularFile(fd, logPath);
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Error(CannotWriteMessage(logPath));
+            written += n;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw Error(CannotWriteMessage(logPath));
 }
 
 } // namespace wk

@@ -20,7 +20,8 @@ QString LogLine(const QDateTime& moment, QStringView eventText);
 
 // Appends the line for the present moment to the log at `logPath` (created when missing,
 // readable by its owner only), with CR LF, in `codec`. Throws wk::Error when the log
-// can be neither opened nor created, or the line cannot be written.
+// can be neither opened nor created, or the line cannot be written, and when a symbolic
+// link, FIFO, device or another user's file stands in its place.
 void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& codec = TextCodec::Locale());
 
 } // namespace wk

@@ -1,8 +1,13 @@
 #include "settings/DataFolderSetup.h"
 #include "tests/support/TestFiles.h"
 
+#include "core/Error.h"
+
 #include <QDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +67,129 @@ TEST(DataFolderSetup, RemovesLeftoverTemporariesOfItsOwnFilesOnly)
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(RemoveStaleTemporaryFiles(folders), 0);
+}
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+int Mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The message PrepareDataFolder throws, or "" when it goes through.
+QString PrepareMessage(const Folders& folders)
+{
+    try {
+        PrepareDataFolder(folders);
+        return QString();
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
+class DataFolderSafety : public testing::Test {
+protected:
+    test::TempFolder dir;
+    Folders folders = Folders::Under(dir.path(u"prog"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(folders.ProgramFolder));
+        test::WriteBytes(folders.IniTemplate, "[Config]\r\n");
+        test::WriteBytes(folders.CnvTemplate, "\"\",\"\"\r\n");
+        ASSERT_TRUE(QDir().mkpath(folders.DataFolder));
+    }
+};
+
+TEST_F(DataFolderSafety, AFolderOthersCanWriteIntoIsMadePrivate)
+{
+    for (const int mode : {0777, 0755, 0750, 0700}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folders.DataFolder).constData(), mode), 0);
+        EXPECT_EQ(PrepareMessage(folders), QString());
+        EXPECT_EQ(Mode(folders.DataFolder), 0700) << "from " << std::oct << mode;
+    }
+    const Folders fresh = Folders::Under(dir.path(u"prog"_s), dir.path(u"fresh"_s), dir.path(u"docs"_s));
+    EXPECT_EQ(PrepareMessage(fresh), QString());
+    EXPECT_EQ(Mode(fresh.DataFolder), 0700);
+}
+
+TEST_F(DataFolderSafety, ALinkInPlaceOfAProgramFileIsRefusedAndNotFollowed)
+{
+    const QString target = dir.path(u"victim.txt"_s);
+    test::WriteBytes(target, "untouched");
+    for (const QString& name : {u"Wakuran.ini"_s, u"Wakuran.Log"_s, u"Wakuran.cnv"_s, u"Wakuran3.cnv"_s, u"Wakuran.wkd"_s}) {
+        const QString path = folders.DataFolder + name;
+        const QByteArray link = QFile::encodeName(path);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        EXPECT_EQ(PrepareMessage(folders), path + u" はシンボリックリンクのため使用できません"_s);
+        ASSERT_EQ(::unlink(link.constData()), 0);
+    }
+    EXPECT_EQ(test::ReadBytes(target), QByteArray("untouched"));
+    EXPECT_EQ(PrepareMessage(folders), QString());
+}
+
+TEST_F(DataFolderSafety, AFifoOfTheUsersOwnIsLeftToTheReadsSoTheProgramStarts)
+{
+    for (const QString& name : {u"Wakuran.ini"_s, u"Wakuran.Log"_s, u"Wakuran.cnv"_s}) {
+        const QByteArray fifo = QFile::encodeName(folders.DataFolder + name);
+        QFile::remove(folders.DataFolder + name);  // a copy of the template from the round before
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        EXPECT_EQ(PrepareMessage(folders), QString()) << name.toStdString();
+        QFileInfo info(folders.DataFolder + name);
+        EXPECT_FALSE(info.isFile()) << "the template is not copied over it";
+        ASSERT_EQ(::unlink(fifo.constData()), 0);
+    }
+}
+
+TEST_F(DataFolderSafety, ATemplateIsNeverCopiedThroughALink)
+{
+    const QString target = dir.path(u"victim.txt"_s);
+    for (const bool dangling : {true, false}) {
+        if (!dangling)
+            test::WriteBytes(target, "untouched");
+        const QString link = folders.DataFolder + u"Wakuran2.cnv"_s;
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        EXPECT_FALSE(CopyTemplate(folders.CnvTemplate, link));
+        EnsureConversionFile(folders, 2);
+        QFileInfo info(link);
+        EXPECT_TRUE(info.isSymLink());
+        EXPECT_EQ(QFile::exists(target), !dangling);
+        ASSERT_TRUE(QFile::remove(link));
+    }
+    EXPECT_EQ(test::ReadBytes(target), QByteArray("untouched"));
+}
+
+TEST_F(DataFolderSafety, WhatAnotherUserOwnsIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of another user";
+    const QString names[] = {u"Wakuran.ini"_s, u"Wakuran.Log"_s, u"Wakuran.cnv"_s, u"Wakuran1.cnv"_s,
+                             u"Wakuran.wkd"_s, u"Wakuran.wkd-journal"_s};
+    for (const QString& name : names) {
+        const QString path = folders.DataFolder + name;
+        test::WriteBytes(path, "planted");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
+        EXPECT_EQ(PrepareMessage(folders), path + u" は別のユーザーが所有しているため使用できません"_s);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    const QString fifo = folders.DataFolder + u"Wakuran.Log"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(fifo).constData(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(PrepareMessage(folders), fifo + u" は別のユーザーが所有しているため使用できません"_s);
+    ASSERT_TRUE(QFile::remove(fifo));
+
+    // Files that are not the program's own are no concern of it.
+    const QString notes = folders.DataFolder + u"notes.txt"_s;
+    test::WriteBytes(notes, "someone's");
+    ASSERT_EQ(::chown(QFile::encodeName(notes).constData(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(PrepareMessage(folders), QString());
+
+    // A data folder of another user is refused as it is, not made private for them.
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.DataFolder).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folders.DataFolder).constData(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(PrepareMessage(folders), folders.DataFolder + u" は別のユーザーが所有しているため使用できません"_s);
+    EXPECT_EQ(Mode(folders.DataFolder), 0777);
 }
 
 } // namespace

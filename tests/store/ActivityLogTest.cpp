@@ -6,10 +6,43 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace wk {
 namespace {
+
+// The message of the wk::Error `write` throws ("" when it returns); nothing when it is
+// still running after a generous cap, so a write that hangs fails the test instead of
+// blocking it. A hung write is left behind on its own thread; the process's end takes it away.
+std::optional<QString> ErrorWithinCap(std::function<void()> write)
+{
+    auto done = std::make_shared<std::promise<QString>>();
+    std::future<QString> result = done->get_future();
+    std::thread([write = std::move(write), done] {
+        try {
+            write();
+            done->set_value(QString());
+        } catch (const Error& e) {
+            done->set_value(e.message());
+        } catch (const std::exception& e) {
+            done->set_value(u"unexpected: "_s + QString::fromLocal8Bit(e.what()));
+        }
+    }).detach();
+    if (result.wait_for(10s) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
+}
 
 class ActivityLogTest : public testing::Test {
 protected:
@@ -52,6 +85,50 @@ TEST_F(ActivityLogTest, UnwritableLogIsAClearError)
             EXPECT_EQ(e.message(), path + u" に書き込めません"_s);
         }
     }
+}
+
+TEST_F(ActivityLogTest, AFifoOrDeviceInPlaceOfTheLogIsRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    for (const QString& path : {log, u"/dev/zero"_s, u"/dev/null"_s}) {
+        const std::optional<QString> message = ErrorWithinCap([path] { WriteLog(path, kLogStart); });
+        ASSERT_TRUE(message.has_value()) << "writing " << path.toStdString() << " hangs";
+        EXPECT_EQ(*message, path + u" は通常のファイルではありません"_s);
+    }
+}
+
+TEST_F(ActivityLogTest, ALinkInPlaceOfTheLogIsRefusedAndNotFollowed)
+{
+    const QString target = dir.path(u"victim.txt"_s);
+    test::WriteBytes(target, "untouched");
+    const QString dangling = dir.path(u"nowhere.txt"_s);
+    for (const QString& to : {target, dangling}) {
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(log).constData()), 0);
+        try {
+            WriteLog(log, kLogStart);
+            ADD_FAILURE() << "no error for a link to " << to.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), log + u" はシンボリックリンクのため使用できません"_s);
+        }
+        ASSERT_EQ(::unlink(QFile::encodeName(log).constData()), 0);
+    }
+    EXPECT_EQ(test::ReadBytes(target), QByteArray("untouched"));
+    EXPECT_FALSE(QFile::exists(dangling)) << "nothing is created through a dangling link";
+}
+
+TEST_F(ActivityLogTest, ALogOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of another user";
+    test::WriteBytes(log, "planted\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(log).constData(), 65534, 65534), 0);
+    try {
+        WriteLog(log, kLogStart);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), log + u" は別のユーザーが所有しているため使用できません"_s);
+    }
+    EXPECT_EQ(test::ReadBytes(log), QByteArray("planted\r\n"));
 }
 
 } // namespace
