@@ -217,7 +217,8 @@ void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
     const QString sql = u"INSERT INTO T_Str (Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DELFlg, UpdDate) VALUES ("
                         + CodeLiteral(rec.DicCD) + u", " + CodeLiteral(rec.CateCD) + u", :SeqNo, :Para, :Yomi, "
                         + BoolLiteral(rec.TimeFlg) + u", " + BoolLiteral(rec.DelFlg) + u", :Para2)";
-    std::map<QString, QVariant> params{{u"Yomi"_s, rec.Yomi}, {u"Para2"_s, Now()}};
+    // The date as the column's text, formatted once for all the items.
+    std::map<QString, QVariant> params{{u"Yomi"_s, rec.Yomi}, {u"Para2"_s, DbDateTimeText(Now())}};
     if (!split.OneLine || rec.TimeFlg) {
         params[u"SeqNo"_s] = static_cast<qlonglong>(rec.SeqNo);
         params[u"Para"_s] = rec.StrTxt;
