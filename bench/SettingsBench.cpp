@@ -54,4 +54,28 @@ void ApplyTableOf100PairsTo1MB(benchmark::State& state)
 }
 BENCHMARK(ApplyTableOf100PairsTo1MB)->Unit(benchmark::kMillisecond);
 
+// A table of 500 000 pairs on one short capture, as at every copy after the first.
+void ApplyTableOf500000PairsToShortText(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Wakuran.cnv"_s);
+    wk::ConversionTable table;
+    for (int i = 0; i < 500000; ++i)
+        table.append({u"語句"_s + QString::number(i), u"変換"_s + QString::number(i)});
+    wk::WriteConversionFile(path, table);
+    // Saved a while ago, as a table usually is.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime))
+        state.SkipWithError("cannot date the table");
+    file.close();
+    const QString text = u"株式会社ワクラン 語句7 と 語句420000 の例文です。"_s;
+    const QString expected = u"株式会社ワクラン 変換7 と 変換420000 の例文です。"_s;
+    if (wk::ApplyConversionTable(text, path) != expected)  // the first use reads the file
+        state.SkipWithError("wrong conversion");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wk::ApplyConversionTable(text, path));
+}
+BENCHMARK(ApplyTableOf500000PairsToShortText)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,5 +1,6 @@
 // The store on a library of 100 000 phrases in 10 dictionaries of 10 categories each:
-// the lists the main window loads, one clipboard capture, and opening a connection.
+// the lists the main window loads, one clipboard capture, a long capture split per line,
+// and opening a connection.
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
 #include "settings/ActiveSettings.h"
@@ -89,6 +90,27 @@ void ClipboardCaptureStoreWork(benchmark::State& state)
     }
 }
 BENCHMARK(ClipboardCaptureStoreWork)->Unit(benchmark::kMillisecond);
+
+// A copied text of short lines stored one phrase per line.
+void SplitCaptureOfShortLines(benchmark::State& state)
+{
+    Library& library = TheLibrary();
+    wk::TDataModule1 dm([&] { return library.connectionString; });
+    QStringList lines;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        lines.append(u"行 %1"_s.arg(i));
+    const QString text = lines.join(u"\r\n"_s);
+    const QString day = u"2024/05/21"_s;
+    if (wk::CateNameIsNew(dm, u"1"_s, day))
+        wk::InsertCate(dm, {u"1"_s, wk::NextCateCD(dm, u"1"_s), day, day, false});
+    const QString cate = wk::FindCateCD(dm, u"1"_s, day);
+    for (auto _ : state) {
+        const int seqNo = wk::NextSeqNo(dm, u"1"_s, cate).toInt();
+        wk::InsertStrTxt(dm, {0, u"1"_s, cate, seqNo, text, QString(), false, false}, {true, false});
+    }
+    state.SetItemsProcessed(state.iterations() * lines.size());
+}
+BENCHMARK(SplitCaptureOfShortLines)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void OpenConnection(benchmark::State& state)
 {

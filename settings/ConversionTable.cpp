@@ -4,7 +4,17 @@
 #include "core/TextFile.h"
 #include "store/TextSplit.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
 #include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace wk {
 namespace {
@@ -57,26 +67,119 @@ qsizetype FindFrom(QStringView text, QStringView needle, qsizetype probe, qsizet
     return -1;
 }
 
-// Every occurrence, left to right, without overlap; what was put in is not searched again.
-QString ReplaceAll(const QString& text, QStringView before, QStringView after, const UnitCounts& counts)
+// Every occurrence, left to right, without overlap; what was put in is not searched
+// again. Tells where in the new text the after-texts went, or nothing when none did.
+std::vector<qsizetype> ReplaceAll(QString& text, QStringView before, QStringView after, const UnitCounts& counts)
 {
+    std::vector<qsizetype> inserted;
     const qsizetype probe = RarestPosition(before, counts);
     qsizetype at = FindFrom(text, before, probe, 0);
     if (at < 0)
-        return text;
+        return inserted;
     QString out;
     out.reserve(text.size());
     qsizetype done = 0;
     while (at >= 0) {
-        out.append(QStringView(text).sliced(done, at - done)).append(after);
+        out.append(QStringView(text).sliced(done, at - done));
+        inserted.push_back(out.size());
+        out.append(after);
         done = at + before.size();
         at = FindFrom(text, before, probe, done);
     }
     out.append(QStringView(text).sliced(done));
-    return out;
+    text = std::move(out);
+    return inserted;
 }
 
+// The index keys: a UTF-16 unit stands for itself; a pair of units is hashed into a
+// range above them. Pairs that share a key only cost a search in vain.
+constexpr quint32 kPairKeyBits = 20;
+constexpr quint32 kKeyCount = 0x10000 + (1u << kPairKeyBits);
+
+quint32 UnitKey(QChar c)
+{
+    return c.unicode();
+}
+
+quint32 PairKey(QChar a, QChar b)
+{
+    const quint32 pair = (quint32(a.unicode()) << 16) | b.unicode();
+    return 0x10000 + ((pair * 2654435761u) >> (32 - kPairKeyBits));
+}
+
+ConversionTable ParseConversionFile(const QByteArray& bytes)
+{
+    ConversionTable table;
+    for (const QString& line : SplitLines(DecodeFileText(bytes, TextCodec::Locale())))
+        table.append(ParseConversionLine(line));
+    return table;
+}
+
+// What tells a changed file from the one read before, short of reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+std::optional<FileStamp> StampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+qint64 NowNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A file may change again within its clock's tick and keep its stamp; a stamp is only
+// trusted once it lies this far before the moment the bytes behind it were read.
+constexpr qint64 kStampTrustedAfterNs = 2000000000;
+
+// The last table used, with the bytes it came from.
+struct CachedTable {
+    QString path;
+    FileStamp stamp;
+    qint64 readAtNs = 0;
+    QByteArray bytes;
+    std::shared_ptr<const LoadedConversionTable> table;
+};
+
 } // namespace
+
+std::shared_ptr<const LoadedConversionTable> LoadConversionTable(const QString& path)
+{
+    static std::mutex mutex;
+    static CachedTable cache;
+    const std::lock_guard lock(mutex);
+    const std::optional<FileStamp> stamp = StampOf(path);
+    const bool samePath = cache.table && cache.path == path;
+    if (samePath && stamp && *stamp == cache.stamp && stamp->modifiedNs < cache.readAtNs - kStampTrustedAfterNs)
+        return cache.table;
+
+    const qint64 readAt = NowNs();
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (!bytes)
+        throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
+    if (!samePath || *bytes != cache.bytes) {
+        cache.table = std::make_shared<const LoadedConversionTable>(ParseConversionFile(*bytes));
+        cache.path = path;
+        cache.bytes = *bytes;
+    }
+    // Without a stamp (the file gone since) the bytes are checked again next time.
+    cache.stamp = stamp.value_or(FileStamp{});
+    cache.readAtNs = stamp ? readAt : 0;
+    return cache.table;
+}
 
 QString FormatConversionLine(const ConversionPair& pair)
 {
@@ -95,10 +198,7 @@ ConversionTable ReadConversionFile(const QString& path)
     const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
     if (!bytes)
         throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
-    ConversionTable table;
-    for (const QString& line : SplitLines(DecodeFileText(*bytes, TextCodec::Locale())))
-        table.append(ParseConversionLine(line));
-    return table;
+    return ParseConversionFile(*bytes);
 }
 
 void WriteConversionFile(const QString& path, const ConversionTable& table, const TextCodec& codec)
@@ -111,20 +211,90 @@ void WriteConversionFile(const QString& path, const ConversionTable& table, cons
     WriteWholeFile(path, codec.encode(text));
 }
 
-QString ApplyConversionPairs(QString text, const ConversionTable& table)
+LoadedConversionTable::LoadedConversionTable(ConversionTable table) : table_(std::move(table))
 {
+    // A row can only match where every pair of its before-text is in the text; it is
+    // filed under the pair fewest other rows share, so that a text wakes few rows.
+    std::vector<quint32> shared(kKeyCount, 0);
+    for (const ConversionPair& pair : std::as_const(table_)) {
+        for (qsizetype i = 0; i + 1 < pair.before.size(); ++i)
+            ++shared[PairKey(pair.before[i], pair.before[i + 1])];
+    }
+    for (qsizetype order = 0; order < table_.size(); ++order) {
+        const QString& before = table_[table_.size() - 1 - order].before;
+        if (before.isEmpty())
+            continue;
+        quint32 key = UnitKey(before[0]);
+        for (qsizetype i = 0; i + 1 < before.size(); ++i) {
+            const quint32 pairKey = PairKey(before[i], before[i + 1]);
+            if (i == 0 || shared[pairKey] < shared[key])
+                key = pairKey;
+        }
+        rowsByKey_[key].push_back(order);
+    }
+}
+
+QString LoadedConversionTable::apply(QString text) const
+{
+    // Only the rows whose key is in the text can match. The rows are taken in their
+    // order through one cursor per key found; a replacement may bring new keys in, and
+    // with them the later rows filed under them. A key a replacement took out stays
+    // counted: its rows are then merely searched in vain.
+    struct Cursor {
+        qsizetype order;
+        const std::vector<qsizetype>* rows;
+        size_t next;
+        bool operator>(const Cursor& other) const { return order > other.order; }
+    };
+    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> cursors;
+    std::vector<bool> present(kKeyCount, false);
+    auto mark = [&](quint32 key, qsizetype after) {
+        if (present[key])
+            return;
+        present[key] = true;
+        const auto found = rowsByKey_.find(key);
+        if (found == rowsByKey_.end())
+            return;
+        const std::vector<qsizetype>& rows = found->second;
+        const auto next = std::upper_bound(rows.begin(), rows.end(), after);
+        if (next != rows.end())
+            cursors.push({*next, &rows, static_cast<size_t>(next - rows.begin())});
+    };
+    // The keys in the text between `from` and `to`.
+    auto markSpan = [&](qsizetype from, qsizetype to, qsizetype after) {
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, text.size()); ++i) {
+            mark(UnitKey(text[i]), after);
+            if (i + 1 < text.size())
+                mark(PairKey(text[i], text[i + 1]), after);
+        }
+    };
+
+    markSpan(0, text.size(), -1);
     // Counts of the original text stay good enough as a guide after replacements.
     const UnitCounts counts = CountUnits(text);
-    for (auto pair = table.crbegin(); pair != table.crend(); ++pair) {
-        if (!pair->before.isEmpty())
-            text = ReplaceAll(text, pair->before, pair->after, counts);
+    while (!cursors.empty()) {
+        Cursor cursor = cursors.top();
+        cursors.pop();
+        const ConversionPair& pair = table_[table_.size() - 1 - cursor.order];
+        // New keys lie in each after-text and across its two ends.
+        for (qsizetype start : ReplaceAll(text, pair.before, pair.after, counts))
+            markSpan(start - 1, start + pair.after.size(), cursor.order);
+        if (++cursor.next < cursor.rows->size()) {
+            cursor.order = (*cursor.rows)[cursor.next];
+            cursors.push(cursor);
+        }
     }
     return text;
 }
 
+QString ApplyConversionPairs(QString text, const ConversionTable& table)
+{
+    return LoadedConversionTable(table).apply(std::move(text));
+}
+
 QString ApplyConversionTable(const QString& text, const QString& conversionFile)
 {
-    return ApplyConversionPairs(text, ReadConversionFile(conversionFile));
+    return LoadConversionTable(conversionFile)->apply(text);
 }
 
 } // namespace wk

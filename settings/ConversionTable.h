@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 namespace wk {
 
 // One row of a conversion table: every occurrence of `before` becomes `after`.
@@ -30,10 +34,31 @@ ConversionTable ReadConversionFile(const QString& path);
 void WriteConversionFile(const QString& path, const ConversionTable& table,
                          const TextCodec& codec = TextCodec::Locale());
 
+// A table made ready to apply many times: each row is indexed by a piece of its
+// before-text (one character, or the pair of characters least shared with other rows),
+// so that a long table costs little on a short text.
+class LoadedConversionTable {
+public:
+    explicit LoadedConversionTable(ConversionTable table);
+    const ConversionTable& table() const { return table_; }
+    // As ApplyConversionPairs.
+    QString apply(QString text) const;
+
+private:
+    ConversionTable table_;
+    // For each key, the rows' places in the order of application (bottom row first),
+    // ascending.
+    std::unordered_map<quint32, std::vector<qsizetype>> rowsByKey_;
+};
+
 // Applies the table bottom row first: each row replaces, left to right and without
 // overlap, the exact occurrences of its before-text in what the rows below it made.
 QString ApplyConversionPairs(QString text, const ConversionTable& table);
-// Reads the file at every use, so a saved table takes effect at once.
+// The table of a conversion file, read and indexed again only when the file has changed
+// since the last call. Throws wk::Error as ReadConversionFile.
+std::shared_ptr<const LoadedConversionTable> LoadConversionTable(const QString& path);
+// Uses the file as it stands at every call, so a saved table takes effect at once; the
+// table is read and indexed again only when the file has changed.
 QString ApplyConversionTable(const QString& text, const QString& conversionFile);
 
 } // namespace wk

@@ -214,23 +214,32 @@ void LoadCateList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_CateL
 
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
 {
-    const QDateTime updDate = Now();
-    auto insert = [&](const QString& text, qint64 seqNo) {
-        Execute(dm, u"INSERT INTO T_Str (Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DELFlg, UpdDate) VALUES ("
-                        + CodeLiteral(rec.DicCD) + u", " + CodeLiteral(rec.CateCD) + u", " + QString::number(seqNo)
-                        + u", :Para, :Yomi, " + BoolLiteral(rec.TimeFlg) + u", " + BoolLiteral(rec.DelFlg) + u", :Para2)",
-                {{u"Para"_s, text}, {u"Yomi"_s, rec.Yomi}, {u"Para2"_s, updDate}});
-    };
+    const QString sql = u"INSERT INTO T_Str (Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DELFlg, UpdDate) VALUES ("
+                        + CodeLiteral(rec.DicCD) + u", " + CodeLiteral(rec.CateCD) + u", :SeqNo, :Para, :Yomi, "
+                        + BoolLiteral(rec.TimeFlg) + u", " + BoolLiteral(rec.DelFlg) + u", :Para2)";
+    // The date as the column's text, formatted once for all the items.
+    std::map<QString, QVariant> params{{u"Yomi"_s, rec.Yomi}, {u"Para2"_s, DbDateTimeText(Now())}};
     if (!split.OneLine || rec.TimeFlg) {
-        insert(rec.StrTxt, rec.SeqNo);
+        params[u"SeqNo"_s] = static_cast<qlonglong>(rec.SeqNo);
+        params[u"Para"_s] = rec.StrTxt;
+        Execute(dm, sql, params);
         return;
     }
     const QStringList items = split.CommaWord ? SplitCommaList(rec.StrTxt) : SplitLines(rec.StrTxt);
+    // One capture is one change: a text of a million lines goes in at once, and a failure
+    // on any line (a number past the column's range) leaves none of them behind.
+    dm.PrepareWorkQuery(u"RW"_s);
+    DbTransaction transaction(dm.ADOConnection1);
+    DbStatement insert(dm.ADOConnection1, sql);
     // An empty item still uses up its number, so the numbering keeps the gap.
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!items[i].isEmpty())
-            insert(items[i], rec.SeqNo + i);
+        if (items[i].isEmpty())
+            continue;
+        params[u"SeqNo"_s] = static_cast<qlonglong>(rec.SeqNo + i);
+        params[u"Para"_s] = items[i];
+        insert.Exec(params);
     }
+    transaction.Commit();
 }
 
 void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec)

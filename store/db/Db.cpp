@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace wk {
@@ -159,10 +161,17 @@ void DbConnection::Open()
     const ConnectionParts parts = ParseConnectionString(ConnectionString);
     if (parts.dataSource.isEmpty())
         throw Error(u"データベースのパスが空です"_s);
+    // A pipe or a device would hang the engine or feed it endless bytes; a link is
+    // fine as long as it ends at a plain file. A missing file is left to the engine,
+    // which reports it without creating one.
+    const QByteArray nativePath = QFile::encodeName(parts.dataSource);
+    struct stat info {};
+    if (::stat(nativePath.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw Error(parts.dataSource + u" は通常のファイルではありません");
     // Never create a file: a missing database is an error the caller reports.
     const int flags = Mode == ConnectMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(parts.dataSource).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
     auto fail = [&] {
         const QString message = db ? QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)))
                                    : u"out of memory"_s;
@@ -199,6 +208,43 @@ sqlite3* DbConnection::handle()
 {
     Open();
     return db_;
+}
+
+DbTransaction::DbTransaction(DbConnection& connection) : connection_(connection)
+{
+    sqlite3* db = connection_.handle();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowEngineError(db);
+}
+
+DbTransaction::~DbTransaction()
+{
+    // Some failures (a full disk) end the transaction by themselves.
+    if (open_ && connection_.Connected() && !sqlite3_get_autocommit(connection_.handle()))
+        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DbTransaction::Commit()
+{
+    sqlite3* db = connection_.handle();
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ThrowEngineError(db);
+    open_ = false;
+}
+
+DbStatement::DbStatement(DbConnection& connection, const QString& sql)
+    : db_(connection.handle()), stmt_(Prepare(db_, sql).release()) {}
+
+DbStatement::~DbStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void DbStatement::Exec(const std::map<QString, QVariant>& params)
+{
+    sqlite3_reset(stmt_);
+    BindNamed(db_, stmt_, params);
+    Step(db_, stmt_);
 }
 
 QString DbField::AsString() const

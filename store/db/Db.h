@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace wk {
 
@@ -45,6 +46,38 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// Makes the statements run on a connection between its start and Commit one change:
+// all of them are kept, or, when it ends without Commit, none. It takes the write lock
+// at the start, so a busy file fails before any work is done.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection& connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+    void Commit();
+
+private:
+    DbConnection& connection_;
+    bool open_ = true;
+};
+
+// One statement that does not return rows, prepared once and run many times with new
+// parameter values: for the many rows of one change.
+class DbStatement {
+public:
+    DbStatement(DbConnection& connection, const QString& sql);
+    ~DbStatement();
+    DbStatement(const DbStatement&) = delete;
+    DbStatement& operator=(const DbStatement&) = delete;
+    // Every named parameter needs a value; names are without ':'.
+    void Exec(const std::map<QString, QVariant>& params);
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
 };
 
 // A field of the current row, read as the program needs it.

@@ -42,6 +42,19 @@ std::set<Verified>& VerifiedPasswords()
     return verified;
 }
 
+// The record comes from the file, so a damaged or edited one must not set the program
+// hashing for days: the bounds leave room around what MakePasswordVerifier writes.
+constexpr qint64 kMaxIterations = 1000000;
+constexpr qsizetype kMinSaltBytes = 8;
+constexpr qsizetype kMaxSaltBytes = 64;
+constexpr qsizetype kHashBytes = 32;
+
+bool Plausible(const PasswordVerifier& v)
+{
+    return v.iterations >= 1 && v.iterations <= kMaxIterations && v.salt.size() >= kMinSaltBytes
+        && v.salt.size() <= kMaxSaltBytes && v.hash.size() == kHashBytes;
+}
+
 } // namespace
 
 PasswordVerifier MakePasswordVerifier(const QString& password, int iterations)
@@ -59,7 +72,7 @@ bool PasswordMatches(const PasswordVerifier& verifier, const QString& password)
     const Verified key{verifier.salt, verifier.iterations, verifier.hash, password};
     if (VerifiedPasswords().count(key))
         return true;
-    if (verifier.iterations < 1 || Pbkdf2Sha256(password.toUtf8(), verifier.salt, verifier.iterations) != verifier.hash)
+    if (!Plausible(verifier) || Pbkdf2Sha256(password.toUtf8(), verifier.salt, verifier.iterations) != verifier.hash)
         return false;
     VerifiedPasswords().insert(key);
     return true;
@@ -74,16 +87,22 @@ void CheckDatabasePassword(sqlite3* db, const QString& password)
         throw Error(message);
     }
     PasswordVerifier verifier;
+    bool plausible = true;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         verifier.salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        verifier.iterations = sqlite3_column_int(stmt, 1);
+        // Read wide, so that a huge count is not cut down to a plausible one.
+        const sqlite3_int64 iterations = sqlite3_column_int64(stmt, 1);
+        verifier.iterations = iterations >= 1 && iterations <= kMaxIterations ? static_cast<int>(iterations) : 0;
         verifier.hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 2)), sqlite3_column_bytes(stmt, 2));
+        plausible = sqlite3_column_type(stmt, 1) == SQLITE_INTEGER && Plausible(verifier);
     }
     const QString message = rc == SQLITE_ROW || rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     if (!message.isEmpty())
         throw Error(message);
+    if (!plausible)
+        throw Error(u"データベースが壊れています: パスワードの記録 (Wk_Password) の値が正しくありません"_s);
     if (!PasswordMatches(verifier, password))
         throw Error(u"not a valid password"_s);
 }

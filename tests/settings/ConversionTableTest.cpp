@@ -2,6 +2,8 @@
 #include "settings/ConversionTable.h"
 #include "tests/support/TestFiles.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -36,8 +38,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyPairs, testing::Values(
     ApplyCase{"before-text longer than the text", {{u"abcd"_s, u"x"_s}}, u"abc"_s, u"abc"_s},
     ApplyCase{"empty before-text does nothing", {{QString(), u"x"_s}}, u"abc"_s, u"abc"_s},
     ApplyCase{"empty table", {}, u"abc"_s, u"abc"_s},
-    ApplyCase{"Japanese", {{u"株式会社"_s, u"(株)"_s}}, u"株式会社ワク"_s, u"(株)ワク"_s}
+    ApplyCase{"Japanese", {{u"株式会社"_s, u"(株)"_s}}, u"株式会社ワク"_s, u"(株)ワク"_s},
+    // Rows above see what the rows below made, including what arises across the ends of
+    // an inserted text, or where an empty after-text joins its neighbours.
+    ApplyCase{"match made across the left end", {{u"xy"_s, u"!"_s}, {u"b"_s, u"y"_s}}, u"xb"_s, u"!"_s},
+    ApplyCase{"match made across the right end", {{u"yz"_s, u"!"_s}, {u"b"_s, u"y"_s}}, u"bz"_s, u"!"_s},
+    ApplyCase{"match made inside an after-text", {{u"pq"_s, u"!"_s}, {u"b"_s, u"pq"_s}}, u"b"_s, u"!"_s},
+    ApplyCase{"match made by a deletion", {{u"ac"_s, u"!"_s}, {u"b"_s, QString()}}, u"abc"_s, u"!"_s},
+    ApplyCase{"a letter new to the text", {{u"y"_s, u"!"_s}, {u"b"_s, u"y"_s}}, u"b"_s, u"!"_s},
+    ApplyCase{"rows below never see what rows above make", {{u"b"_s, u"c"_s}, {u"c"_s, u"d"_s}}, u"bc"_s, u"cd"_s},
+    ApplyCase{"a removed text stays removed", {{u"ab"_s, u"!"_s}, {u"ab"_s, u"x"_s}}, u"ab"_s, u"x"_s},
+    ApplyCase{"same key, later row", {{u"abc"_s, u"1"_s}, {u"abd"_s, u"2"_s}}, u"abc abd"_s, u"1 2"_s},
+    ApplyCase{"surrogate pairs", {{u"😀x"_s, u"y"_s}, {u"a"_s, u"😀"_s}}, u"ax"_s, u"y"_s}
 ));
+
+// The rows applied one by one over the whole text, as plain replacing does: what the
+// indexed application must equal.
+QString ApplyOneByOne(QString text, const ConversionTable& table)
+{
+    for (auto pair = table.crbegin(); pair != table.crend(); ++pair) {
+        if (!pair->before.isEmpty())
+            text.replace(pair->before, pair->after);
+    }
+    return text;
+}
+
+TEST(ApplyPairsAtRandom, MatchesRowByRowReplacing)
+{
+    // Few letters, so that rows often match, overlap and make matches for each other.
+    QRandomGenerator random(20240520);
+    auto word = [&](int maxLength) {
+        QString w;
+        const int length = random.bounded(maxLength + 1);
+        for (int i = 0; i < length; ++i)
+            w += QChar(u"abc語"[random.bounded(4)]);
+        return w;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        ConversionTable table;
+        for (int rows = random.bounded(12); rows > 0; --rows)
+            table.append({word(3), word(3)});
+        const QString text = word(30);
+        ASSERT_EQ(ApplyConversionPairs(text, table), ApplyOneByOne(text, table)) << "round " << round;
+    }
+}
 
 TEST(ConversionFile, LinesQuoteAndParse)
 {
@@ -93,6 +137,53 @@ TEST(ConversionFile, ApplyReadsTheFileAtEveryUse)
     EXPECT_EQ(ApplyConversionTable(u"ab"_s, path), u"bc"_s);
     test::WriteBytes(path, "\"a\",\"z\"\n");
     EXPECT_EQ(ApplyConversionTable(u"ab"_s, path), u"zb"_s);
+}
+
+// A table is read and indexed again only when its file changed; every change is seen,
+// even one that keeps the size and comes within the same clock tick.
+TEST(ConversionFile, TableIsReusedUntilTheFileChanges)
+{
+    test::TempFolder dir;
+    const QString path = dir.path(u"Wakuran.cnv"_s);
+    auto dateBack = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    };
+
+    test::WriteBytes(path, "\"a\",\"b\"\r\n");
+    dateBack();
+    const auto first = LoadConversionTable(path);
+    EXPECT_EQ(LoadConversionTable(path), first) << "an unchanged file is not read again";
+    EXPECT_EQ(ApplyConversionTable(u"a"_s, path), u"b"_s);
+
+    // Same size, rewritten in place, then dated back to the same moment.
+    test::WriteBytes(path, "\"a\",\"c\"\r\n");
+    dateBack();
+    EXPECT_EQ(ApplyConversionTable(u"a"_s, path), u"c"_s);
+
+    // Same size, replaced by another file, dated back the same.
+    const QString other = dir.path(u"other.cnv"_s);
+    test::WriteBytes(other, "\"a\",\"d\"\r\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    dateBack();
+    EXPECT_EQ(ApplyConversionTable(u"a"_s, path), u"d"_s);
+
+    // Rewritten quickly, one after the other, at the same size.
+    for (const char* after : {"e", "f", "g", "h"}) {
+        test::WriteBytes(path, QByteArray("\"a\",\"") + after + "\"\r\n");
+        EXPECT_EQ(ApplyConversionTable(u"a"_s, path), QString::fromLatin1(after));
+    }
+
+    // A table used elsewhere in between does not stand in for this one.
+    const QString second = dir.path(u"second.cnv"_s);
+    test::WriteBytes(second, "\"a\",\"z\"\r\n");
+    EXPECT_EQ(ApplyConversionTable(u"a"_s, second), u"z"_s);
+    EXPECT_EQ(ApplyConversionTable(u"a"_s, path), u"h"_s);
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(ApplyConversionTable(u"a"_s, path), Error) << "a removed table is not used from memory";
 }
 
 } // namespace

@@ -47,6 +47,48 @@ TEST_F(PhraseTest, InsertSplitsByTheModeAndKeepsGaps)
     }
 }
 
+// A split capture is stored as one change: a failure on any item leaves none of the
+// items behind, and the phrases already stored are untouched.
+TEST_F(PhraseTest, SplitTextIsStoredWholeOrNotAtAll)
+{
+    InsertStrTxt(dm, phrase(u"kept"_s, 1), {});
+    sql(u"CREATE TRIGGER refuse BEFORE INSERT ON T_Str WHEN NEW.StrTxt = 'bad' "
+        u"BEGIN SELECT RAISE(ABORT, 'refused item'); END"_s);
+    struct Case { const char* name; QString text; SplitMode split; };
+    const Case cases[] = {
+        {"lines, failing in the middle", u"a\nb\nbad\nc"_s, {true, false}},
+        {"lines, failing at the end", u"a\nb\n\nbad"_s, {true, false}},
+        {"comma list, failing at the start", u"bad,a,b"_s, {true, true}},
+    };
+    for (const Case& c : cases) {
+        try {
+            InsertStrTxt(dm, phrase(c.text, 5), c.split);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(u"refused item"_s)) << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(rows(), QStringList{u"1:kept"_s}) << c.name;
+    }
+    // The failure left no transaction open on the data module's connection.
+    InsertStrTxt(dm, phrase(u"x\ny"_s, 7), {true, false});
+    EXPECT_EQ(rows(), QStringList({u"1:kept"_s, u"7:x"_s, u"8:y"_s}));
+}
+
+TEST_F(PhraseTest, LongSplitTextKeepsEntryOrderNumbersAndGaps)
+{
+    QStringList lines;
+    QStringList expected;
+    for (int i = 0; i < 20000; ++i) {
+        // Every seventh line is empty and only uses up its number.
+        lines.append(i % 7 == 3 ? QString() : u"行"_s + QString::number(i));
+        if (!lines.last().isEmpty())
+            expected.append(QString::number(100 + i) + u':' + lines.last());
+    }
+    InsertStrTxt(dm, phrase(lines.join(u"\r\n"_s), 100), {true, false});
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(column(u"SELECT count(DISTINCT UpdDate) || Yomi FROM T_Str"_s), QStringList{u"1よみ"_s});
+}
+
 TEST_F(PhraseTest, SendingCountsWithoutTouchingTheUpdateDate)
 {
     {

@@ -1,7 +1,16 @@
 #include "core/Error.h"
 #include "tests/store/StoreFixture.h"
 
+#include <QDir>
 #include <QProcess>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +67,91 @@ TEST_F(UnusableDatabase, MissingTruncatedOrForeignFiles)
         test::WriteBytes(dbPath, bytes);
         EXPECT_FALSE(openError().isEmpty()) << bytes.size();
     }
+}
+
+// Opens a connection on a thread of its own and gives its error ("" when it opened), or
+// nothing when it has not finished within a generous cap: a hang fails the test instead
+// of stopping it. A thread that never ends is left behind for the process exit.
+std::optional<QString> OpenErrorWithin(const QString& connectionString, ConnectMode mode)
+{
+    auto result = std::make_shared<std::promise<QString>>();
+    std::future<QString> finished = result->get_future();
+    std::thread([result, connectionString, mode] {
+        DbConnection connection;
+        connection.ConnectionString = connectionString;
+        connection.Mode = mode;
+        try {
+            connection.Open();
+            result->set_value(QString());
+        } catch (const Error& e) {
+            result->set_value(e.message());
+        }
+    }).detach();
+    if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return std::nullopt;
+    return finished.get();
+}
+
+TEST_F(UnusableDatabase, OnlyARegularFileIsOpened)
+{
+    const QString fifo = dir.path(u"pipe.wkd"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.path(u"folder.wkd"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString linkToFifo = dir.path(u"link-to-pipe.wkd"_s);
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    for (const QString& path : {fifo, linkToFifo, u"/dev/zero"_s, u"/dev/null"_s, folder}) {
+        for (ConnectMode mode : {ConnectMode::Read, ConnectMode::ReadWrite}) {
+            SCOPED_TRACE(path.toStdString() + (mode == ConnectMode::Read ? " read" : " read-write"));
+            const std::optional<QString> error = OpenErrorWithin(BuildConnectionString(path, kDefaultDbPassword), mode);
+            ASSERT_TRUE(error.has_value()) << "the open hung";
+            EXPECT_EQ(*error, path + u" は通常のファイルではありません");
+        }
+    }
+
+    // A link is followed: what counts is the file at its end.
+    const QString linkToDatabase = dir.path(u"link.wkd"_s);
+    ASSERT_TRUE(QFile::link(dbPath, linkToDatabase));
+    EXPECT_EQ(OpenErrorWithin(BuildConnectionString(linkToDatabase, kDefaultDbPassword), ConnectMode::ReadWrite),
+              QString());
+}
+
+// The password record's numbers come from the file; edited ones are reported as damage
+// at once, rather than set the program hashing for years.
+TEST_F(UnusableDatabase, ImplausiblePasswordRecordIsDamage)
+{
+    const QStringList edits = {
+        u"Iterations = 2000000000"_s,
+        u"Iterations = 1000001"_s,
+        u"Iterations = 0"_s,
+        u"Iterations = -5"_s,
+        u"Iterations = 4294967297"_s,  // 1 when cut to 32 bits
+        u"Iterations = 'many'"_s,
+        u"Iterations = 20000.5"_s,
+        u"Salt = x''"_s,
+        u"Salt = zeroblob(7)"_s,
+        u"Salt = zeroblob(100000)"_s,
+        u"Verifier = x''"_s,
+        u"Verifier = zeroblob(31)"_s,
+        u"Verifier = zeroblob(33)"_s,
+        u"Verifier = zeroblob(1000000)"_s,
+    };
+    const QByteArray original = test::ReadBytes(dbPath);
+    for (const QString& edit : edits) {
+        SCOPED_TRACE(edit.toStdString());
+        test::WriteBytes(dbPath, original);
+        sql(u"UPDATE Wk_Password SET "_s + edit);
+        const std::optional<QString> error = OpenErrorWithin(connectionString, ConnectMode::ReadWrite);
+        ASSERT_TRUE(error.has_value()) << "the password check did not end";
+        EXPECT_EQ(*error, u"データベースが壊れています: パスワードの記録 (Wk_Password) の値が正しくありません ("_s
+                              + dbPath + u')');
+    }
+
+    // The bounds leave the generator's own values, and a smaller count, usable.
+    test::WriteBytes(dbPath, original);
+    sql(u"UPDATE Wk_Password SET Iterations = 1000000"_s);
+    EXPECT_EQ(OpenErrorWithin(connectionString, ConnectMode::ReadWrite), u"not a valid password ("_s + dbPath + u')')
+        << "a plausible record is checked, and fails on the changed count";
 }
 
 TEST_F(UnusableDatabase, ReadOnlyModeRefusesWrites)

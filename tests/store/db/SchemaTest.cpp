@@ -311,13 +311,15 @@ TEST_F(StoreTest, StoreRoutinesReportNumbersBeyond32Bits)
     InsertCate(dm, {u"11"_s, u"1"_s, u"分類"_s, QString(), false});
 
     // A split text numbers its items on from the given number; the item past the range is
-    // refused, and the ones before it stay, as after any failed item.
+    // refused, and with it the whole text: one capture is stored whole or not at all.
     try {
         InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 2147483646, u"a\nb\nc"_s, QString(), false, false}, {true, false});
         ADD_FAILURE() << "a number past 32 bits was stored";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(u"SeqNo"_s)) << e.message().toStdString();
     }
+    EXPECT_EQ(column(u"SELECT StrTxt || SeqNo FROM T_Str ORDER BY SeqNo"_s), QStringList());
+    InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 2147483646, u"a\nb"_s, QString(), false, false}, {true, false});
     EXPECT_EQ(column(u"SELECT StrTxt || SeqNo FROM T_Str ORDER BY SeqNo"_s),
               QStringList({u"a2147483646"_s, u"b2147483647"_s}));
 
