@@ -168,7 +168,8 @@ void TF1_Main::BuildControls()
 
 void TF1_Main::FormCreate()
 {
-    PrepareDataFolder(folders_);
+    // main() refuses to start on a folder that cannot be made safe; here it is only made.
+    ReportErrors(this, [this] { PrepareDataFolder(folders_); });
     // A log that cannot be written is reported, but must not leave the program without
     // its settings and database.
     ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogStart); });

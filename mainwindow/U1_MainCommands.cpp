@@ -190,14 +190,17 @@ void TF1_Main::TB_EndClick()
 
 namespace {
 
+// One replacement of the file: a kill halfway can leave no mix of old and new keys.
 void WriteClosingSettings(const ProfileFile& profile, const TF1_Main::ClosingState& state)
 {
+    using Entry = ProfileFile::Entry;
+    QList<Entry> entries;
     if (!state.rememberPlace)
-        WriteWindowPlace(profile, state.place);
-    profile.writeBool(u"Window", u"WindowPosition", state.rememberPlace);
-    profile.writeString(u"Config", u"DicPath", state.dicName);
-    profile.writeString(u"Config", u"CatePath", state.cateName);
-    profile.writeBool(u"Config", u"Reading", state.reading);
+        entries = WindowPlaceEntries(state.place);
+    entries << Entry::Bool(u"Window", u"WindowPosition", state.rememberPlace)
+            << Entry::Text(u"Config", u"DicPath", state.dicName) << Entry::Text(u"Config", u"CatePath", state.cateName)
+            << Entry::Bool(u"Config", u"Reading", state.reading);
+    profile.writeAll(entries);
 }
 
 } // namespace

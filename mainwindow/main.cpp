@@ -1,7 +1,9 @@
+#include "mainwindow/Messages.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TerminationSignals.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/x11/X11Desktop.h"
+#include "settings/DataFolderSetup.h"
 
 #include <QApplication>
 
@@ -16,9 +18,20 @@ int main(int argc, char* argv[])
     if (!wk::TakeTheSingleInstance(desktop))
         return 0;
 
+    // A data folder that others can write into, or files in it that are not ours, are not
+    // used; leftovers of a write cut short are cleared once the lock is ours.
+    const wk::Folders folders = wk::Folders::Resolve();
+    if (const std::optional<QString> error = wk::RunCatching([&] {
+            wk::PrepareDataFolder(folders);
+            wk::RemoveStaleTemporaryFiles(folders);
+        })) {
+        wk::Messages().error(nullptr, *error);
+        return 1;
+    }
+
     wk::TF1_Main* F1_Main = nullptr;
     wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings.ConnectionString : QString(); });
-    wk::TF1_Main window(desktop, DataModule1, wk::Folders::Resolve());
+    wk::TF1_Main window(desktop, DataModule1, folders);
     F1_Main = &window;
     // Logout, kill and Ctrl+C close the window as its close button does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.close(); });

@@ -75,12 +75,16 @@ QRect ReadWindowPlace(const ProfileFile& profile)
                  profile.readInteger(u"Window", u"Width", 288), profile.readInteger(u"Window", u"Height", 344));
 }
 
+QList<ProfileFile::Entry> WindowPlaceEntries(const QRect& place)
+{
+    using Entry = ProfileFile::Entry;
+    return {Entry::Integer(u"Window", u"WindowTop", place.top()), Entry::Integer(u"Window", u"WindowLeft", place.left()),
+            Entry::Integer(u"Window", u"Width", place.width()), Entry::Integer(u"Window", u"Height", place.height())};
+}
+
 void WriteWindowPlace(const ProfileFile& profile, const QRect& place)
 {
-    profile.writeInteger(u"Window", u"WindowTop", place.top());
-    profile.writeInteger(u"Window", u"WindowLeft", place.left());
-    profile.writeInteger(u"Window", u"Width", place.width());
-    profile.writeInteger(u"Window", u"Height", place.height());
+    profile.writeAll(WindowPlaceEntries(place));
 }
 
 QString ReadDbPassword(const ProfileFile& profile)

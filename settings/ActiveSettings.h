@@ -66,6 +66,7 @@ QString EnvironmentName(const ProfileFile& profile, int environment);
 // The main window's remembered outer bounds, frame included (section Window).
 QRect ReadWindowPlace(const ProfileFile& profile);
 void WriteWindowPlace(const ProfileFile& profile, const QRect& place);
+QList<ProfileFile::Entry> WindowPlaceEntries(const QRect& place);
 
 // The database password of the settings file (System / DBPassword).
 QString ReadDbPassword(const ProfileFile& profile);

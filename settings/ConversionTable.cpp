@@ -128,7 +128,8 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const QString& path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    // The link itself, not what it points to: a link planted later must not pass as the file.
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
     return FileStamp{info.st_dev, info.st_ino, info.st_size, ns(info.st_mtim), ns(info.st_ctim)};
@@ -167,7 +168,8 @@ std::shared_ptr<const LoadedConversionTable> LoadConversionTable(const QString& 
         return cache.table;
 
     const qint64 readAt = NowNs();
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    // A FIFO, device or link planted in its place is refused rather than read.
+    const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
     if (!bytes)
         throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
     if (!samePath || *bytes != cache.bytes) {

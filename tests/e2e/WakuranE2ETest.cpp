@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -450,6 +452,27 @@ TEST_F(WakuranE2E, ALostDisplayStillLeavesTheStateSaved)
     EXPECT_TRUE(log().endsWith(u"：終了\r\n"_s)) << log().toStdString();
     EXPECT_TRUE(ini().contains(u"DicPath=クリップボード"_s)) << ini().toStdString();
     EXPECT_TRUE(ini().contains(u"WindowPosition=0"_s));
+}
+
+TEST_F(WakuranE2E, ADataFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the folder to another user";
+    const QByteArray folder = QFile::encodeName(dataFolder());
+    ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    QProcess* wakuran = startProcess(kBin + u"/wakuran"_s);
+    WindowId box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = desktop.FindTopLevelWindow(QString(), u"Wakuran4"_s)) != 0; }));
+    EXPECT_EQ(mainWindow(), 0u) << "no main window on a folder that is not ours";
+    for (int attempt = 0; attempt < 5 && wakuran->state() == QProcess::Running; ++attempt) {
+        if (desktop.BringToFront(box, 1s))
+            RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
+        wakuran->waitForFinished(2000);
+    }
+    EXPECT_EQ(wakuran->state(), QProcess::NotRunning);
+    EXPECT_EQ(wakuran->exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(dataFolder() + u"Wakuran.Log"_s));
+    ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
 }
 
 } // namespace
