@@ -29,7 +29,8 @@ bool WaitFor(XConnection& x, int type, XId window, Clock::time_point deadline, X
     }
 }
 
-std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline)
+// Nothing when the owner refused the target (`refused` set) or did not answer in time.
+std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* refused = nullptr)
 {
     ::Display* d = x.Display();
     const XId window = x.UtilityWindow();
@@ -42,6 +43,8 @@ std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point
     const bool answered = WaitFor(x, SelectionNotify, window, deadline, &event, [&](const XEvent& e) {
         return e.xselection.selection == clipboard && e.xselection.target == target;
     });
+    if (answered && event.xselection.property == None && refused)
+        *refused = true;
     if (!answered || event.xselection.property == None)
         return std::nullopt;
     auto first = x.GetProperty(window, property, true);
@@ -106,16 +109,16 @@ ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds ti
     if (owner == None)
         return {};
     x.DiscardEvents();
-    const auto deadline = Clock::now() + timeout;
-    const auto stampBefore = Transfer(x, x.Atom("TIMESTAMP"), deadline);
     ClipboardRead read;
-    read.text = ReadText(x, deadline);
+    read.text = ReadText(x, Clock::now() + timeout);
     if (read.text.isEmpty())
         return read;
-    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), deadline);
-    const auto stampAfter = Transfer(x, x.Atom("TIMESTAMP"), deadline);
-    const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == owner && stampBefore == stampAfter;
-    read.secret = !sameOwner || (hint && IsSecretHint(*hint));
+    // The mark gets its own time: an owner too slow to say whether its text is secret
+    // has it treated as secret, rather than stored.
+    bool refused = false;
+    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &refused);
+    const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == owner;
+    read.secret = !sameOwner || (hint ? IsSecretHint(*hint) : !refused);
     return read;
 }
 

@@ -18,9 +18,9 @@ struct ClipboardRead {
     QString text;
     bool secret = false;
 };
-// The text and the password manager's secret mark, both from one owner: when the owner (or
-// its timestamp) changed while they were read, the text counts as secret, since its mark
-// may have come from someone else.
+// The text and the password manager's secret mark, both from one owner: when the owner
+// changed while they were read, or did not say in time whether the text is secret, the
+// text counts as secret, since its mark may have come from someone else.
 ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout);
 
 // Whether a password manager's hint ("x-kde-passwordManagerHint") marks a copy as secret.

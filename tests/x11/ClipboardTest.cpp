@@ -59,7 +59,7 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
     EXPECT_EQ(changes.size(), seen) << "no notices after unwatching";
 }
 
-TEST_F(Clipboard, ATextWhoseOwnerChangesWhileItIsReadCountsAsSecret)
+TEST_F(Clipboard, ATextWhoseOwnerChangesOrWillNotSayIfItIsSecretCountsAsSecret)
 {
     CopyElsewhere("an ordinary copy");
     ASSERT_TRUE(WaitUntil([&] { return desktop.ClipboardText() == u"an ordinary copy"_s; }, 10s));
@@ -73,6 +73,16 @@ TEST_F(Clipboard, ATextWhoseOwnerChangesWhileItIsReadCountsAsSecret)
     EXPECT_TRUE(read.secret) << "the mark was asked of another owner than the text";
     hostile.kill();
     hostile.waitForFinished(3000);
+
+    // An owner that never says whether its text is secret has it treated as secret.
+    QProcess silent;
+    silent.start(QCoreApplication::applicationDirPath() + u"/wk_switching_owner"_s, {u"--silent-mark"_s});
+    ASSERT_TRUE(silent.waitForReadyRead(5000));
+    const ClipboardContent unsure = desktop.ReadClipboard();
+    EXPECT_EQ(unsure.text, u"hunter2-switched"_s);
+    EXPECT_TRUE(unsure.secret);
+    silent.kill();
+    silent.waitForFinished(3000);
 }
 
 TEST_F(Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextWithinASecond)

@@ -1,7 +1,8 @@
 // A hostile clipboard: the first owner serves a text marked secret by a password manager
 // and, as soon as that text has been fetched, hands the clipboard to a second window that
 // serves the same text without the mark. A reader that fetched the mark separately would
-// take the secret for an ordinary copy.
+// take the secret for an ordinary copy. With --silent-mark the owner keeps the clipboard
+// but never answers whether its text is secret.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -31,8 +32,9 @@ void Answer(Display* d, const XSelectionRequestEvent& request, const char* bytes
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    const bool silentMark = argc > 1 && std::strcmp(argv[1], "--silent-mark") == 0;
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return 1;
@@ -56,8 +58,10 @@ int main()
         const bool secret = request.owner == secretOwner;
         if (request.target == utf8) {
             Answer(d, request, text, utf8);
-            if (secret)
+            if (secret && !silentMark)
                 XSetSelectionOwner(d, clipboard, plainOwner, CurrentTime);
+        } else if (request.target == hint && silentMark) {
+            // no answer at all
         } else if (request.target == hint && secret) {
             Answer(d, request, "secret", XA_STRING);
         } else {
