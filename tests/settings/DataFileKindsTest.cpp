@@ -24,26 +24,7 @@ namespace {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 
-// What `call` returns, or the message of the wk::Error it throws; nothing when it is still
-// running after a generous cap, so a call that hangs fails the test instead of blocking
-// it. A hung call is left behind on its own thread; the process's end takes it away.
-std::optional<QString> WithinCap(std::function<QString()> call)
-{
-    auto done = std::make_shared<std::promise<QString>>();
-    std::future<QString> result = done->get_future();
-    std::thread([call = std::move(call), done] {
-        try {
-            done->set_value(call());
-        } catch (const Error& e) {
-            done->set_value(e.message());
-        } catch (const std::exception& e) {
-            done->set_value(u"unexpected: "_s + QString::fromLocal8Bit(e.what()));
-        }
-    }).detach();
-    if (result.wait_for(10s) != std::future_status::ready)
-        return std::nullopt;
-    return result.get();
-}
+using test::WithinCap;
 
 void MakeFifo(const QString& path)
 {

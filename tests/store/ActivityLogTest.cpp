@@ -22,28 +22,6 @@ using namespace std::chrono_literals;
 namespace wk {
 namespace {
 
-// The message of the wk::Error `write` throws ("" when it returns); nothing when it is
-// still running after a generous cap, so a write that hangs fails the test instead of
-// blocking it. A hung write is left behind on its own thread; the process's end takes it away.
-std::optional<QString> ErrorWithinCap(std::function<void()> write)
-{
-    auto done = std::make_shared<std::promise<QString>>();
-    std::future<QString> result = done->get_future();
-    std::thread([write = std::move(write), done] {
-        try {
-            write();
-            done->set_value(QString());
-        } catch (const Error& e) {
-            done->set_value(e.message());
-        } catch (const std::exception& e) {
-            done->set_value(u"unexpected: "_s + QString::fromLocal8Bit(e.what()));
-        }
-    }).detach();
-    if (result.wait_for(10s) != std::future_status::ready)
-        return std::nullopt;
-    return result.get();
-}
-
 class ActivityLogTest : public testing::Test {
 protected:
     ScopedRegionalSettings japanese{RegionalSettings::Japanese()};
@@ -91,7 +69,10 @@ TEST_F(ActivityLogTest, AFifoOrDeviceInPlaceOfTheLogIsRefusedAtOnce)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
     for (const QString& path : {log, u"/dev/zero"_s, u"/dev/null"_s}) {
-        const std::optional<QString> message = ErrorWithinCap([path] { WriteLog(path, kLogStart); });
+        const std::optional<QString> message = test::WithinCap([path] {
+            WriteLog(path, kLogStart);
+            return QString();
+        });
         ASSERT_TRUE(message.has_value()) << "writing " << path.toStdString() << " hangs";
         EXPECT_EQ(*message, path + u" は通常のファイルではありません"_s);
     }

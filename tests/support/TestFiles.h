@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 #include "tests/support/QtPrinters.h"
 
 namespace wk::test {
@@ -17,6 +20,12 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// What `call` returns, or the message of the wk::Error it throws; nothing when it is still
+// running after a generous cap, so a call that hangs (on a FIFO, say) fails the test
+// instead of blocking it. A hung call is left behind on its own thread; the process's end
+// takes it away.
+std::optional<QString> WithinCap(std::function<QString()> call);
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
