@@ -90,6 +90,7 @@ public:
     WindowFade Fade;
     int RepairCount = 0;
     bool OwnClipboardWrite = false;
+    QString OwnClipboardText;  // what the paste put on the clipboard
     bool DialogsClosed = true;
     bool HiddenOnce = false;
     QRect RememberedRect;

@@ -62,10 +62,14 @@ void TF1_Main::CaptureClipboardText()
         OwnClipboardWrite = false;
         return;
     }
+    // Our own paste is not registered; a copy made elsewhere before the paste's notice was
+    // handled is someone else's text and is.
     if (OwnClipboardWrite) {
         OwnClipboardWrite = false;
-        SaveClipbdMemo(dm_, text);
-        return;
+        if (text == OwnClipboardText) {
+            SaveClipbdMemo(dm_, text);
+            return;
+        }
     }
 
     const QString dicName = CurrentDicName();

@@ -144,6 +144,7 @@ void TF1_Main::TB_StudyClick()
     if (const std::optional<int> autoNo = SelectedAutoNo()) {
         SendPhrase(*autoNo, {.beforeFocus = [this](const QString& text) {
                                  OwnClipboardWrite = true;
+                                 OwnClipboardText = text;
                                  desktop_.SetClipboardText(text);
                              },
                              .settle = 100ms,

@@ -590,5 +590,19 @@ TEST_F(MainWindowTest, AStoredPlaceBeyondTheScreenIsBroughtOntoIt)
                                         << screen.height() << ", window " << place.x() << ',' << place.y() << ' '
                                         << place.width() << 'x' << place.height();
 }
+TEST_F(MainWindowTest, ACopyMadeElsewhereRightAfterOurPasteIsRegistered)
+{
+    start();
+    copy(u"phrase"_s);
+    copy(u"other"_s);
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    window->TrackTarget();
+    window->LB_StrList->setCurrentRow(0);
+    window->TB_StudyClick();                      // our paste of "phrase"
+    desktop.CopyFromOtherProgram(u"copied at once"_s);  // before the paste's notice is handled
+    deliverClipboardChange();
+    EXPECT_EQ(phrases(), QStringList({u"phrase"_s, u"other"_s, u"copied at once"_s}));
+}
+
 } // namespace
 } // namespace wk
