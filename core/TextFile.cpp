@@ -8,11 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,35 +33,6 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    // close() reports errors of delayed writes on some file systems, so its result counts.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset)
 {
     while (size > 0) {
@@ -81,20 +48,30 @@ bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset)
     return true;
 }
 
-bool ReadAll(int fd, QByteArray& out)
+// The rest of a regular file; nothing when a read fails.
+std::optional<QByteArray> ReadToEnd(int fd)
 {
+    QByteArray bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
         if (n == 0)
-            return true;
-        out.append(buffer, n);
+            return bytes;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        bytes.append(buffer, n);
     }
 }
+
+bool IsRegularFile(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 
 bool Sync(int fd)
 {
@@ -109,7 +86,7 @@ bool Sync(int fd)
 // and the file's bytes are safe either way.
 void SyncFolder(const QString& folder)
 {
-    const Fd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
@@ -124,7 +101,7 @@ QString TemporarySuffix()
         suffix.clear();
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(kNameChars[QRandomGenerator::global()->bounded(62)]);
-    } while (!suffix.contains(QRegularExpression(QStringLiteral("[A-Z]"))));
+    } while (std::none_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isUpper(); }));
     return suffix;
 }
 
@@ -159,19 +136,21 @@ QString WriteTarget(const QString& path)
 bool WriteInPlace(const QString& target, const QByteArray& bytes)
 {
     bool canRestore = true;
-    Fd fd(::open(Native(target).constData(), O_RDWR | O_CLOEXEC));
+    FileDescriptor fd(::open(Native(target).constData(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0) {
         canRestore = false;
         fd.reset(::open(Native(target).constData(), O_WRONLY | O_CLOEXEC));
         if (fd.get() < 0)
             return false;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!IsRegularFile(fd.get()))
         return false;
     QByteArray old;
-    if (canRestore && !ReadAll(fd.get(), old))
-        canRestore = false;
+    if (canRestore) {
+        const std::optional<QByteArray> read = ReadToEnd(fd.get());
+        canRestore = read.has_value();
+        old = read.value_or(QByteArray());
+    }
 
     const bool written = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
         && StepAllowed(WriteStep::OverwrittenInPlace, target)
@@ -194,7 +173,7 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
         return false;
 
     QString temporary;
-    Fd fd(CreateTemporary(target, temporary));
+    FileDescriptor fd(CreateTemporary(target, temporary));
     if (fd.get() < 0) {
         // A file the user may write in a folder they may not still gets written.
         return existed && (errno == EACCES || errno == EPERM) && WriteInPlace(target, bytes);
@@ -219,50 +198,41 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-namespace {
-
-// Closes the descriptor however the reader leaves.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The rest of a regular file; nothing when a read fails.
-std::optional<QByteArray> ReadToEnd(int fd)
+FileDescriptor::~FileDescriptor()
 {
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return bytes;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        bytes.append(buffer, n);
-    }
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-bool IsRegularFile(int fd)
+void FileDescriptor::reset(int fd)
 {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
 }
 
-} // namespace
+bool FileDescriptor::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
 
 QString NotRegularFileMessage(const QString& path)
 {

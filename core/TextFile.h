@@ -7,6 +7,26 @@
 
 namespace wk {
 
+// A file descriptor closed however its holder leaves.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd);
+    // close() reports errors of delayed writes on some file systems, so its result counts.
+    bool close();
+
+private:
+    int fd_;
+};
+
+// Writes every byte at the descriptor's position, again after an interrupted write;
+// false when a write fails.
+bool WriteAll(int fd, const QByteArray& bytes);
+
 // Why one of the program's own files is refused; the texts the user sees.
 QString NotRegularFileMessage(const QString& path);  // "<path> は通常のファイルではありません"
 QString SymbolicLinkMessage(const QString& path);    // "<path> はシンボリックリンクのため使用できません"

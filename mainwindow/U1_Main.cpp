@@ -264,7 +264,12 @@ void TF1_Main::LoadPhraseList(const ListQuery& query)
 
 void TF1_Main::ReloadStrList()
 {
-    LoadPhraseList(PopularOrder() ? PopularQuery(100) : StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
+    ReloadStrList(CurrentDicName(), CurrentCateName());
+}
+
+void TF1_Main::ReloadStrList(const QString& dicName, const QString& cateName)
+{
+    LoadPhraseList(PopularOrder() ? PopularQuery(100) : StrListQuery(dicName, cateName, SortNo));
 }
 
 namespace {
@@ -308,7 +313,7 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
         SelectCategoryRow(cateRow >= 0 ? cateRow : 0);
         c = CurrentCateName();
     }
-    LoadPhraseList(PopularOrder() ? PopularQuery(100) : StrListQuery(d, c, SortNo));
+    ReloadStrList(d, c);
     NoteClosingState();
 }
 

@@ -184,6 +184,7 @@ private:
     void BuildTray();
     void ApplyReadingColour(bool reading);
     void LoadPhraseList(const ListQuery& query);
+    void ReloadStrList(const QString& dicName, const QString& cateName);
     // The road every phrase takes: its text, the target forward, delivery, the Enter of
     // CrLf, the input-method reset, the count.
     struct PhraseDelivery {

@@ -107,6 +107,15 @@ quint32 PairKey(QChar a, QChar b)
     return 0x10000 + ((pair * 2654435761u) >> (32 - kPairKeyBits));
 }
 
+// A FIFO, device or link planted in its place is refused rather than read.
+QByteArray ReadConversionBytes(const QString& path)
+{
+    const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
+    if (!bytes)
+        throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
+    return *bytes;
+}
+
 ConversionTable ParseConversionFile(const QByteArray& bytes)
 {
     ConversionTable table;
@@ -168,14 +177,11 @@ std::shared_ptr<const LoadedConversionTable> LoadConversionTable(const QString& 
         return cache.table;
 
     const qint64 readAt = NowNs();
-    // A FIFO, device or link planted in its place is refused rather than read.
-    const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
-    if (!bytes)
-        throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
-    if (!samePath || *bytes != cache.bytes) {
-        cache.table = std::make_shared<const LoadedConversionTable>(ParseConversionFile(*bytes));
+    QByteArray bytes = ReadConversionBytes(path);
+    if (!samePath || bytes != cache.bytes) {
+        cache.table = std::make_shared<const LoadedConversionTable>(ParseConversionFile(bytes));
         cache.path = path;
-        cache.bytes = *bytes;
+        cache.bytes = std::move(bytes);
     }
     // Without a stamp (the file gone since) the bytes are checked again next time.
     cache.stamp = stamp.value_or(FileStamp{});
@@ -196,11 +202,7 @@ ConversionPair ParseConversionLine(QStringView line)
 
 ConversionTable ReadConversionFile(const QString& path)
 {
-    // A FIFO, device or link planted in its place is refused rather than read.
-    const std::optional<QByteArray> bytes = ReadOwnDataFile(path);
-    if (!bytes)
-        throw Error(QStringLiteral("変換表 %1 を読み込めません").arg(path));
-    return ParseConversionFile(*bytes);
+    return ParseConversionFile(ReadConversionBytes(path));
 }
 
 void WriteConversionFile(const QString& path, const ConversionTable& table, const TextCodec& codec)

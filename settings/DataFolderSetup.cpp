@@ -70,20 +70,11 @@ bool CopyTemplate(const QString& templatePath, const QString& target)
     if (!bytes)
         return false;
     // Exclusive: never through a link, never over a file that turned up meanwhile.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
         return false;
-    qsizetype written = 0;
-    while (written < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->constData() + written, static_cast<size_t>(bytes->size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written != bytes->size() || !closed) {
+    const bool written = WriteAll(fd.get(), *bytes);
+    if (!fd.close() || !written) {
         ::unlink(name.constData());
         return false;
     }
@@ -93,27 +84,21 @@ bool CopyTemplate(const QString& templatePath, const QString& target)
 void SecureDataFolder(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
         if (errno == ENOTDIR)
             throw Error(QStringLiteral("%1 はフォルダーではありません").arg(folder));
         return;  // missing or unreadable: the first file the program writes reports it
     }
-    try {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            throw Error(QStringLiteral("%1 を調べられません").arg(folder));
-        if (st.st_uid != ::geteuid())
-            throw Error(OtherOwnerMessage(folder));
-        // Others must not plant files or links among the program's own.
-        if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-            throw Error(QStringLiteral("%1 を本人専用にできません").arg(folder));
-        CheckProgramFiles(fd, folder);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw Error(QStringLiteral("%1 を調べられません").arg(folder));
+    if (st.st_uid != ::geteuid())
+        throw Error(OtherOwnerMessage(folder));
+    // Others must not plant files or links among the program's own.
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
+        throw Error(QStringLiteral("%1 を本人専用にできません").arg(folder));
+    CheckProgramFiles(fd.get(), folder);
 }
 
 void PrepareDataFolder(const Folders& folders)

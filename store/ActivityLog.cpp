@@ -40,30 +40,16 @@ void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& co
     }
     // Opened and closed for every line, so the log viewer can read it between events.
     // Never through a link, never waiting on a FIFO swapped in after the look above.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
         if (errno == ELOOP)
             throw Error(SymbolicLinkMessage(logPath));
         if (errno == ENXIO)
             throw Error(NotRegularFileMessage(logPath));
         throw Error(CannotWriteMessage(logPath));
     }
-    try {
-        CheckOwnRegularFile(fd, logPath);
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw Error(CannotWriteMessage(logPath));
-            written += n;
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0)
+    CheckOwnRegularFile(fd.get(), logPath);
+    if (!WriteAll(fd.get(), bytes) || !fd.close())
         throw Error(CannotWriteMessage(logPath));
 }
 
