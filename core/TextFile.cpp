@@ -33,19 +33,10 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool WriteAllAt(int fd, const char* data, qsizetype size, off_t offset)
+// From the start of the file, whatever has been read before.
+bool WriteFromStart(int fd, const QByteArray& bytes)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
 }
 
 // The rest of a regular file; nothing when a read fails.
@@ -152,13 +143,13 @@ bool WriteInPlace(const QString& target, const QByteArray& bytes)
         old = read.value_or(QByteArray());
     }
 
-    const bool written = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
+    const bool written = WriteFromStart(fd.get(), bytes)
         && StepAllowed(WriteStep::OverwrittenInPlace, target)
         && ::ftruncate(fd.get(), bytes.size()) == 0
         && Sync(fd.get());
     if (written)
         return fd.close();
-    if (canRestore && WriteAllAt(fd.get(), old.constData(), old.size(), 0))
+    if (canRestore && WriteFromStart(fd.get(), old))
         (void)(::ftruncate(fd.get(), old.size()) == 0 && Sync(fd.get()));
     return false;
 }
@@ -183,7 +174,7 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
             (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // root writing a user's file keeps it theirs
     }
-    const bool ready = WriteAllAt(fd.get(), bytes.constData(), bytes.size(), 0)
+    const bool ready = WriteAll(fd.get(), bytes)
         && Sync(fd.get())
         && fd.close()
         && StepAllowed(WriteStep::Rename, temporary)
