@@ -1,9 +1,8 @@
 // One clipboard capture through the main window, from the change notice to the phrase
 // list refreshed, on a library of 100 000 phrases with today's clipboard category shown.
-// The deliberate 50 ms wait before reading is left out: the capture is called directly.
+// The figure includes the program's deliberate 50 ms wait before it reads the clipboard.
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
-#include "core/Error.h"
 #include "core/Pause.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/U1_Main.h"
@@ -14,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -40,11 +40,11 @@ void CaptureThroughTheWindow(benchmark::State& state)
     QApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
-        desktop.clipboard = u"コピーした文章 %1"_s.arg(++n);
-        try {
-            main.CaptureClipboardText();
-        } catch (const wk::Error& e) {
-            state.SkipWithError(e.what());
+        desktop.CopyFromOtherProgram(u"コピーした文章 %1"_s.arg(++n));
+        QSignalSpy done(&main, &wk::TF1_Main::CaptureDone);
+        desktop.DeliverClipboardChanges();
+        if (!done.wait(10000)) {
+            state.SkipWithError("no capture");
             break;
         }
     }

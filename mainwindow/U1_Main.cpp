@@ -55,6 +55,19 @@ TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& fo
     BuildMenus();
     BuildTray();
     desktop_.SetWindowClass(*this, kMainWindowClass);
+    capture_ = std::make_unique<ClipboardCapture>(desktop_, [this] { return MakeCaptureRequest(); });
+    connect(capture_.get(), &ClipboardCapture::Captured, this, [this](const CaptureOutcome& outcome) {
+        SwallowErrors([&] { ShowCaptured(outcome); });
+        Q_EMIT CaptureDone();
+    });
+    connect(capture_.get(), &ClipboardCapture::Checked, this, [this](bool missed) {
+        if (!missed)
+            return;
+        desktop_.UnwatchClipboard();
+        JoinClipboardWatch();
+        ++RepairCount;
+        SwallowErrors([this] { WriteLog(folders_.LogPath, LogRepairText(RepairCount)); });
+    });
     FormCreate();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/ClipboardCapture.h"
 #include "mainwindow/WindowFade.h"
 #include "platform/Desktop.h"
 #include "settings/ActiveSettings.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -128,7 +130,6 @@ public:
 
     // Clipboard
     void OnClipboardDraw(ClipboardChange change);
-    void CaptureClipboardText();
     // Says in the status bar and the tray's hint why copies are not stored; empty clears it.
     void ShowCaptureProblem(const QString& error);
     void TB_OptionClick();
@@ -201,6 +202,9 @@ private:
     void ReportNotSent(const QString& why);
     std::optional<int> SelectedAutoNo() const;
     void JoinClipboardWatch();
+    // What a capture starting now needs of the window; takes our own paste's notice.
+    CaptureRequest MakeCaptureRequest();
+    void ShowCaptured(const CaptureOutcome& outcome);
     void HideMainWindow();
     // The window's outer bounds, frame included, as the settings file keeps them.
     QRect WindowRect() const;
@@ -214,6 +218,7 @@ private:
 
     Desktop& desktop_;
     TDataModule1& dm_;
+    std::unique_ptr<ClipboardCapture> capture_;  // gone once the window has closed
     Folders folders_;
     QHash<QString, int> sessionSortNo_;  // by case-folded dictionary name
     bool firstShowDone_ = false;

@@ -40,61 +40,42 @@ void TF1_Main::JoinClipboardWatch()
 
 void TF1_Main::OnClipboardDraw(ClipboardChange)
 {
-    // Our own paste is read too: it becomes the remembered text (OwnClipboardWrite below).
+    // Our own paste is read too: it becomes the remembered text (see the capture).
     // Give the copying program time to finish; the window stays responsive meanwhile.
     QTimer::singleShot(ActiveSettings.ClipDelay ? 100 : 50, this, [this] {
-        // No box per copy, but the user must learn that the history has stopped.
-        if (const std::optional<QString> error = RunCatching([this] { CaptureClipboardText(); }))
-            ShowCaptureProblem(*error);
+        if (capture_)
+            capture_->Changed();
     });
 }
 
-void TF1_Main::CaptureClipboardText()
+CaptureRequest TF1_Main::MakeCaptureRequest()
 {
-    const auto done = qScopeGuard([this] { Q_EMIT CaptureDone(); });
-    // The text and its secret mark come from one owner: a password manager's secret never
-    // goes into the history or the memo.
-    const ClipboardContent content = desktop_.ReadClipboard();
-    const QString& text = content.text;
-    if (text.isEmpty() || content.secret)
-        return;
-    if (text == LoadClipbdMemo(dm_)) {
-        OwnClipboardWrite = false;
-        return;
-    }
-    // Our own paste is not registered; a copy made elsewhere before the paste's notice was
-    // handled is someone else's text and is.
-    if (OwnClipboardWrite) {
-        OwnClipboardWrite = false;
-        if (text == OwnClipboardText) {
-            SaveClipbdMemo(dm_, text);
-            return;
-        }
-    }
-
-    const QString dicName = CurrentDicName();
-    const QString cateName = CurrentCateName();
-    TStrTxtRec rec;
-    const QString today = TodaysCategoryName();
-    if (ActiveSettings.ClipSave && !dicName.isEmpty() && !cateName.isEmpty()) {
-        rec.DicCD = FindDicCD(dm_, dicName);
-        rec.CateCD = FindCateCD(dm_, rec.DicCD, cateName);
-    } else {
-        rec.DicCD = u"1"_s;
-        if (CateNameIsNew(dm_, rec.DicCD, today)) {
-            rec.CateCD = NextCateCD(dm_, rec.DicCD);
-            InsertCate(dm_, {rec.DicCD, rec.CateCD, today, today, false});
-        } else {
-            rec.CateCD = FindCateCD(dm_, rec.DicCD, today);
-        }
-    }
-    rec.SeqNo = NextSeqNo(dm_, rec.DicCD, rec.CateCD).toInt();
-    rec.StrTxt = text;
+    CaptureRequest request;
+    request.connectionString = ActiveSettings.ConnectionString;
+    request.todaysCategory = TodaysCategoryName();
+    request.intoShownCategory = ActiveSettings.ClipSave;
+    request.dicName = CurrentDicName();
+    request.cateName = CurrentCateName();
+    request.split = {ActiveSettings.OneLine, ActiveSettings.CommaWord};
     if (ActiveSettings.StrCnv)
-        rec.StrTxt = ApplyConversionTable(rec.StrTxt, ConversionFile(folders_, SB_Text2Env->text().toInt()));
-    InsertStrTxt(dm_, rec, {ActiveSettings.OneLine, ActiveSettings.CommaWord});
+        request.conversionFile = ConversionFile(folders_, SB_Text2Env->text().toInt());
+    if (std::exchange(OwnClipboardWrite, false))
+        request.ownText = OwnClipboardText;
+    return request;
+}
 
-    if (!ActiveSettings.ClipSave) {
+void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
+{
+    // No box per copy, but the user must learn that the history has stopped.
+    if (outcome.error) {
+        ShowCaptureProblem(*outcome.error);
+        return;
+    }
+    if (!outcome.stored)
+        return;
+    const CaptureRequest& request = outcome.request;
+    const QString& today = request.todaysCategory;
+    if (!request.intoShownCategory || request.dicName.isEmpty() || request.cateName.isEmpty()) {
         if (CurrentDicName() == kClipboardDicName) {
             const int selected = LB_CateList->currentRow();
             if (LB_CateList->count() == 0 || LB_CateList->item(0)->text() != today) {
@@ -106,10 +87,9 @@ void TF1_Main::CaptureClipboardText()
             if (CurrentCateName() == today && !PopularOrder())
                 LoadPhraseList(StrListQuery(kClipboardDicName, today, SortNo));
         }
-    } else if (!PopularOrder()) {
-        LoadPhraseList(StrListQuery(dicName, cateName, SortNo));
+    } else if (!PopularOrder() && CurrentDicName() == request.dicName && CurrentCateName() == request.cateName) {
+        LoadPhraseList(StrListQuery(request.dicName, request.cateName, SortNo));
     }
-    SaveClipbdMemo(dm_, text);
     ShowCaptureProblem(QString());
 }
 
@@ -164,13 +144,8 @@ void TF1_Main::WatchdogStep()
         ++WatchdogCount;
     } else {
         WatchdogCount = 0;
-        const ClipboardContent content = desktop_.ReadClipboard();
-        if (!content.text.isEmpty() && !content.secret && content.text != LoadClipbdMemo(dm_)) {
-            desktop_.UnwatchClipboard();
-            JoinClipboardWatch();
-            ++RepairCount;
-            WriteLog(folders_.LogPath, LogRepairText(RepairCount));
-        }
+        if (capture_)
+            capture_->CheckMissed(ActiveSettings.ConnectionString);
     }
     PB_RS->setValue(std::min(WatchdogCount, 120));
 }

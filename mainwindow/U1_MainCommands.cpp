@@ -222,6 +222,8 @@ void TF1_Main::FormClose()
     if (closed_.exchange(true))
         return;
     Timer1->stop();
+    // A capture under way is finished, not cut off.
+    capture_.reset();
     dm_.CloseAll();
     struct LeaveWatch {
         Desktop& desktop;

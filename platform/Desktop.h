@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -58,9 +60,32 @@ struct ClipboardChange {
     bool ownWrite = false;
 };
 
+// Which copy the clipboard holds: its owner and the time the owner took the clipboard.
+// Two equal known stamps are the same copy, so its text need not be fetched again.
+struct ClipboardStamp {
+    WindowId owner = 0;
+    QByteArray time;  // as the owner gives it; empty when it did not say
+    bool Known() const { return owner != 0 && !time.isEmpty(); }
+    friend bool operator==(const ClipboardStamp&, const ClipboardStamp&) = default;
+};
+
 struct ClipboardContent {
     QString text;
     bool secret = false;  // marked secret by a password manager: never stored
+    ClipboardStamp stamp;
+};
+
+// Reads the clipboard away from the windows' thread, so that a huge text or a slow owner
+// never stalls them. Made on the windows' thread, then used on one other thread only.
+class ClipboardReader {
+public:
+    virtual ~ClipboardReader() = default;
+    // The text with the password manager's secret mark, both from one owner; a text whose
+    // owner changed while it was read counts as secret. Empty when there is no text or the
+    // owner does not answer within a second.
+    virtual ClipboardContent Read() = 0;
+    // Asks only who holds the clipboard since when: cheap whatever the size of the text.
+    virtual ClipboardStamp Stamp() = 0;
 };
 
 // The four numbers of the version record embedded in the program file.
@@ -104,11 +129,7 @@ public:
     // Closes and reopens an active input method, dropping what it was composing.
     virtual void ResetInputMethod() = 0;
 
-    // Empty when there is no text or the owner does not answer within a second.
-    virtual QString ClipboardText() = 0;
-    // The text with the password manager's secret mark, both from one owner; a text whose
-    // owner changed while it was read counts as secret.
-    virtual ClipboardContent ReadClipboard() = 0;
+    virtual std::unique_ptr<ClipboardReader> OpenClipboardReader() = 0;
     virtual void SetClipboardText(const QString& text) = 0;
     virtual void WatchClipboard(std::function<void(ClipboardChange)> onChange) = 0;
     virtual void UnwatchClipboard() = 0;

@@ -35,6 +35,7 @@ void FakeDesktop::CopyFromOtherProgram(const QString& text)
 {
     clipboard = text;
     clipboardSecret = false;
+    ++clipboardSerial;
     if (onClipboardChange_)
         pendingChanges.append(ClipboardChange{false});
 }
@@ -159,20 +160,33 @@ void FakeDesktop::ResetInputMethod()
     calls << u"ResetInputMethod"_s;
 }
 
-QString FakeDesktop::ClipboardText()
-{
-    return clipboard;
-}
+namespace {
 
-ClipboardContent FakeDesktop::ReadClipboard()
+class FakeClipboardReader final : public ClipboardReader {
+public:
+    explicit FakeClipboardReader(const FakeDesktop& desktop) : desktop_(desktop) {}
+    ClipboardContent Read() override { return {desktop_.clipboard, desktop_.clipboardSecret, Stamp()}; }
+    ClipboardStamp Stamp() override
+    {
+        return {1, QByteArray::number(desktop_.clipboardSerial)};
+    }
+
+private:
+    const FakeDesktop& desktop_;
+};
+
+} // namespace
+
+std::unique_ptr<ClipboardReader> FakeDesktop::OpenClipboardReader()
 {
-    return {clipboard, clipboardSecret};
+    return std::make_unique<FakeClipboardReader>(*this);
 }
 
 void FakeDesktop::SetClipboardText(const QString& text)
 {
     calls << u"SetClipboardText "_s + text;
     clipboard = text;
+    ++clipboardSerial;
     if (onClipboardChange_)
         pendingChanges.append(ClipboardChange{true});
 }

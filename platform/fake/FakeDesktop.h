@@ -32,6 +32,9 @@ public:
     bool modifiersHeld = false;    // the user holds Ctrl: nothing is typed or pressed
     QString clipboard;
     bool clipboardSecret = false;
+    // The clipboard's stamp: a new copy gets a new one. Readers run on another thread:
+    // change the clipboard only while no capture is under way.
+    int clipboardSerial = 0;
     QPoint pointer;
     QHash<int, QString> folders;
     bool trashWorks = true;
@@ -63,8 +66,7 @@ public:
     bool PressKey(SpecialKey key) override;
     bool IsEscapeDown() override;
     void ResetInputMethod() override;
-    QString ClipboardText() override;
-    ClipboardContent ReadClipboard() override;
+    std::unique_ptr<ClipboardReader> OpenClipboardReader() override;
     void SetClipboardText(const QString& text) override;
     void WatchClipboard(std::function<void(ClipboardChange)> onChange) override;
     void UnwatchClipboard() override;

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace wk::x11 {
 
 namespace {
@@ -30,12 +32,15 @@ bool WaitFor(XConnection& x, int type, XId window, Clock::time_point deadline, X
 }
 
 // Nothing when the owner refused the target (`refused` set) or did not answer in time.
-std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* refused = nullptr)
+// The stamp and the mark use properties of their own, so that a late answer to one of them
+// cannot pass for the text.
+std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* refused = nullptr,
+                                   const char* propertyName = "WK_SELECTION")
 {
     ::Display* d = x.Display();
     const XId window = x.UtilityWindow();
     const XId clipboard = x.Atom("CLIPBOARD");
-    const XId property = x.Atom("WK_SELECTION");
+    const XId property = x.Atom(propertyName);
     XDeleteProperty(d, window, property);
     XConvertSelection(d, clipboard, target, property, window, CurrentTime);
     XFlush(d);
@@ -100,23 +105,43 @@ bool IsSecretHint(const QByteArray& hint)
     return hint.trimmed() == "secret";
 }
 
-ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout)
+namespace {
+
+// Short: the stamp only saves a transfer, and an owner that keeps it to itself costs one.
+constexpr std::chrono::milliseconds kStampTimeout{250};
+
+} // namespace
+
+ClipboardRead ReadClipboardStamp(XConnection& x, std::chrono::milliseconds timeout)
 {
     if (!x.IsOpen())
         return {};
-    const XId clipboard = x.Atom("CLIPBOARD");
-    const ::Window owner = XGetSelectionOwner(x.Display(), clipboard);
-    if (owner == None)
+    ClipboardRead read;
+    read.owner = XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD"));
+    if (read.owner == None)
         return {};
     x.DiscardEvents();
-    ClipboardRead read;
-    read.text = ReadText(x, Clock::now() + timeout);
+    if (const auto time = Transfer(x, x.Atom("TIMESTAMP"), Clock::now() + timeout, nullptr, "WK_SELECTION_TIME"))
+        read.time = *time;
+    return read;
+}
+
+ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    ClipboardRead read = ReadClipboardStamp(x, std::min(timeout, kStampTimeout));
+    if (read.owner == None)
+        return {};
+    const XId clipboard = x.Atom("CLIPBOARD");
+    const XId owner = read.owner;
+    read.text = ReadText(x, deadline);
     if (read.text.isEmpty())
         return read;
     // The mark gets its own time: an owner too slow to say whether its text is secret
     // has it treated as secret, rather than stored.
     bool refused = false;
-    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &refused);
+    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &refused,
+                               "WK_SELECTION_MARK");
     const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == owner;
     read.secret = !sameOwner || (hint ? IsSecretHint(*hint) : !refused);
     return read;

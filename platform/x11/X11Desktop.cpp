@@ -15,7 +15,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -68,8 +67,9 @@ bool QtOnX11()
 } // namespace
 
 struct X11Desktop::Impl {
-    explicit Impl(const QByteArray& displayName) : x(displayName), keyboard(x) {}
+    explicit Impl(const QByteArray& display) : displayName(display), x(display), keyboard(x) {}
 
+    QByteArray displayName;
     x11::XConnection x;
     x11::Keyboard keyboard;
     InputMethod inputMethod;
@@ -248,24 +248,42 @@ void X11Desktop::ResetInputMethod()
     d_->inputMethod.Reset();
 }
 
-QString X11Desktop::ClipboardText()
-{
-    // Our own text is answered by our own event loop, which is busy here.
-    if (QtOnX11() && QGuiApplication::clipboard()->ownsClipboard())
-        return QGuiApplication::clipboard()->text();
-    return x11::ReadClipboard(d_->x, kClipboardTimeout);
-}
+namespace {
 
-ClipboardContent X11Desktop::ReadClipboard()
-{
-    if (QtOnX11() && QGuiApplication::clipboard()->ownsClipboard()) {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        if (!data)
-            return {};
-        return {data->text(), x11::IsSecretHint(data->data(u"x-kde-passwordManagerHint"_s))};
+// Its connection is opened on the thread that reads, at the first read, and used there only.
+class SelectionReader final : public ClipboardReader {
+public:
+    explicit SelectionReader(QByteArray displayName) : displayName_(std::move(displayName)) {}
+
+    ClipboardContent Read() override
+    {
+        const x11::ClipboardRead read = x11::ReadClipboardWithMark(connection(), kClipboardTimeout);
+        return {read.text, read.secret, {read.owner, read.time}};
     }
-    const x11::ClipboardRead read = x11::ReadClipboardWithMark(d_->x, kClipboardTimeout);
-    return {read.text, read.secret};
+
+    ClipboardStamp Stamp() override
+    {
+        const x11::ClipboardRead read = x11::ReadClipboardStamp(connection(), kClipboardTimeout);
+        return {read.owner, read.time};
+    }
+
+private:
+    x11::XConnection& connection()
+    {
+        if (!x_)
+            x_ = std::make_unique<x11::XConnection>(displayName_);
+        return *x_;
+    }
+
+    QByteArray displayName_;
+    std::unique_ptr<x11::XConnection> x_;
+};
+
+} // namespace
+
+std::unique_ptr<ClipboardReader> X11Desktop::OpenClipboardReader()
+{
+    return std::make_unique<SelectionReader>(d_->displayName);
 }
 
 void X11Desktop::SetClipboardText(const QString& text)

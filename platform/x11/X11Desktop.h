@@ -28,8 +28,7 @@ public:
     bool PressKey(SpecialKey key) override;
     bool IsEscapeDown() override;
     void ResetInputMethod() override;
-    QString ClipboardText() override;
-    ClipboardContent ReadClipboard() override;
+    std::unique_ptr<ClipboardReader> OpenClipboardReader() override;
     void SetClipboardText(const QString& text) override;
     void WatchClipboard(std::function<void(ClipboardChange)> onChange) override;
     void UnwatchClipboard() override;

@@ -5,11 +5,13 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 namespace wk::x11 {
 
 namespace {
 
-int g_errorCount = 0;
+std::atomic<int> g_errorCount = 0;
 
 // Installed once for the whole process. Qt's own handler ignores every error as well;
 // Xlib's default would end the process over a window that closed a moment ago.

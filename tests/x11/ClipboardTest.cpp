@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -22,7 +24,27 @@ protected:
         RunProgram(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-i"_s}, utf8);
     }
 
+    // As the program reads: on a thread of the reader's own, while this one answers for
+    // the clipboard it owns.
+    template <typename Result>
+    Result OnReaderThread(std::function<Result(ClipboardReader&)> job)
+    {
+        auto result = std::async(std::launch::async, [&] { return job(*reader); });
+        WaitUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 30s);
+        return result.get();
+    }
+    ClipboardContent Read()
+    {
+        return OnReaderThread<ClipboardContent>([](ClipboardReader& r) { return r.Read(); });
+    }
+    QString Text() { return Read().text; }
+    ClipboardStamp Stamp()
+    {
+        return OnReaderThread<ClipboardStamp>([](ClipboardReader& r) { return r.Stamp(); });
+    }
+
     X11Desktop desktop;
+    std::unique_ptr<ClipboardReader> reader = desktop.OpenClipboardReader();
     QList<bool> changes;  // ownWrite of each notice
 };
 
@@ -34,7 +56,24 @@ TEST_F(Clipboard, OurTextIsReadByOthersAndAnnouncedAfterTheWrite)
     EXPECT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }, 1s));
     EXPECT_EQ(changes, QList<bool>{true});
     EXPECT_EQ(RunProgram(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), text.toUtf8());
-    EXPECT_EQ(desktop.ClipboardText(), text);
+    EXPECT_EQ(Text(), text);
+}
+
+TEST_F(Clipboard, TheStampTellsOneCopyFromTheNextWithoutTheText)
+{
+    desktop.SetClipboardText(u"first"_s);
+    const ClipboardStamp first = Stamp();
+    ASSERT_TRUE(first.Known()) << "Qt gives its TIMESTAMP";
+    EXPECT_EQ(Stamp(), first);
+    EXPECT_EQ(Read().stamp, first);
+    WaitUntil([] { return false; }, 20ms);  // a later server time for the next copy
+    desktop.SetClipboardText(u"second"_s);
+    EXPECT_NE(Stamp(), first);
+
+    // An owner that keeps its time to itself gives no known stamp: its text is fetched.
+    CopyElsewhere("from xclip");
+    ASSERT_TRUE(WaitUntil([&] { return Text() == u"from xclip"_s; }, 10s));
+    EXPECT_FALSE(Stamp().Known() && Stamp() == first);
 }
 
 TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
@@ -42,7 +81,7 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
     CopyElsewhere("クリップボード");
     ASSERT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }, 2s));
     EXPECT_EQ(changes.constFirst(), false);
-    EXPECT_EQ(desktop.ClipboardText(), u"クリップボード"_s);
+    EXPECT_EQ(Text(), u"クリップボード"_s);
 
     // Large texts travel in chunks.
     QByteArray large;
@@ -50,7 +89,7 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
         large += "あいうえお1234567890\n";
     // xclip may return before its copy in the background owns the clipboard.
     CopyElsewhere(large);
-    EXPECT_TRUE(WaitUntil([&] { return desktop.ClipboardText().toUtf8() == large; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Text().toUtf8() == large; }, 10s));
 
     desktop.UnwatchClipboard();
     const qsizetype seen = changes.size();
@@ -62,13 +101,13 @@ TEST_F(Clipboard, TextCopiedElsewhereIsAnnouncedAndRead)
 TEST_F(Clipboard, ATextWhoseOwnerChangesOrWillNotSayIfItIsSecretCountsAsSecret)
 {
     CopyElsewhere("an ordinary copy");
-    ASSERT_TRUE(WaitUntil([&] { return desktop.ClipboardText() == u"an ordinary copy"_s; }, 10s));
-    EXPECT_FALSE(desktop.ReadClipboard().secret);
+    ASSERT_TRUE(WaitUntil([&] { return Text() == u"an ordinary copy"_s; }, 10s));
+    EXPECT_FALSE(Read().secret);
 
     QProcess hostile;
     hostile.start(QCoreApplication::applicationDirPath() + u"/wk_switching_owner"_s);
     ASSERT_TRUE(hostile.waitForReadyRead(5000));
-    const ClipboardContent read = desktop.ReadClipboard();
+    const ClipboardContent read = Read();
     EXPECT_EQ(read.text, u"hunter2-switched"_s);
     EXPECT_TRUE(read.secret) << "the mark was asked of another owner than the text";
     hostile.kill();
@@ -78,7 +117,7 @@ TEST_F(Clipboard, ATextWhoseOwnerChangesOrWillNotSayIfItIsSecretCountsAsSecret)
     QProcess silent;
     silent.start(QCoreApplication::applicationDirPath() + u"/wk_switching_owner"_s, {u"--silent-mark"_s});
     ASSERT_TRUE(silent.waitForReadyRead(5000));
-    const ClipboardContent unsure = desktop.ReadClipboard();
+    const ClipboardContent unsure = Read();
     EXPECT_EQ(unsure.text, u"hunter2-switched"_s);
     EXPECT_TRUE(unsure.secret);
     silent.kill();
@@ -92,7 +131,7 @@ TEST_F(Clipboard, AnOwnerThatNeverAnswersGivesEmptyTextWithinASecond)
     ASSERT_TRUE(mute.waitForReadyRead(5000));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(desktop.ClipboardText(), QString());
+    EXPECT_EQ(Text(), QString());
     EXPECT_LT(timer.elapsed(), 1200);
     mute.kill();
     mute.waitForFinished();
