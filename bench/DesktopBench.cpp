@@ -1,9 +1,14 @@
 // The program as a whole on a real X server, with a library of 100 000 phrases:
-// cold start to the main window shown, idle CPU over a minute, resident memory.
+// cold start to the main window shown, idle CPU over a minute, resident memory, and how
+// long the window takes to answer while a 50 MB copy is being stored.
 // Run by scripts/bench-desktop.sh, which provides the display.
 //   bench_desktop [IDLE_SECONDS]
 #include "bench/support/SampleLibrary.h"
+#include "platform/x11/ClientPing.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/XConnection.h"
+#include "settings/ActiveSettings.h"
+#include "store/Data.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +47,49 @@ QByteArray StatusLine(qint64 pid, const QByteArray& key)
         if (line.startsWith(key))
             return line.mid(key.size()).simplified();
     return {};
+}
+
+// The longest and the median time the window took to answer a _NET_WM_PING while a copy
+// of 50 MB was read and stored, and how long the storing took.
+void AnswerTimesDuringAHugeCopy(wk::WindowId window, const QString& dbPath)
+{
+    QByteArray huge;
+    huge.reserve(50'000'000);
+    while (huge.size() < 50'000'000 - 40)
+        huge += "定型文の一行 line of a huge copy 0123\n";
+    const qsizetype chars = QString::fromUtf8(huge).size();
+    auto stored = [&] {
+        try {
+            wk::TDataModule1 dm([&] { return wk::BuildConnectionString(dbPath, wk::kDefaultDbPassword); });
+            return wk::LoadClipbdMemo(dm).size() == chars;
+        } catch (...) {
+            return false;
+        }
+    };
+    wk::x11::XConnection x;
+    QProcess xclip;
+    xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s});
+    xclip.write(huge);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(10000);
+    QElapsedTimer total;
+    total.start();
+    std::vector<double> answers;
+    while (total.elapsed() < 120000) {
+        QElapsedTimer one;
+        one.start();
+        wk::x11::ClientPing ping(x, window);
+        if (!ping.WaitForAnswer(10s))
+            std::printf("the window did not answer within 10 s\n");
+        answers.push_back(double(one.nsecsElapsed()) / 1e6);
+        if (stored())
+            break;
+        QThread::msleep(5);
+    }
+    const double storedMs = double(total.elapsed());
+    std::sort(answers.begin(), answers.end());
+    std::printf("answer time during a 50 MB copy: median %.1f ms, max %.1f ms (%zu pings; stored after %.0f ms)\n",
+                answers[answers.size() / 2], answers.back(), answers.size(), storedMs);
 }
 
 } // namespace
@@ -97,6 +145,7 @@ int main(int argc, char* argv[])
         std::printf("idle: %.2f%% of one core over %d s (%.2f s CPU)\n", 100.0 * cpu / idleSeconds, idleSeconds, cpu);
         std::printf("resident memory: %s (peak %s)\n", StatusLine(pid, "VmRSS:").constData(),
                     StatusLine(pid, "VmHWM:").constData());
+        AnswerTimesDuringAHugeCopy(window, home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
         desktop.CloseWindow(window, 2s);
         wakuran.waitForFinished(5000);
     }

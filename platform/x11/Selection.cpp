@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 
 namespace wk::x11 {
 
@@ -112,6 +111,15 @@ constexpr std::chrono::milliseconds kStampTimeout{250};
 
 } // namespace
 
+namespace {
+
+QByteArray OwnersTime(XConnection& x, Clock::time_point deadline)
+{
+    return Transfer(x, x.Atom("TIMESTAMP"), deadline, nullptr, "WK_SELECTION_TIME").value_or(QByteArray());
+}
+
+} // namespace
+
 ClipboardRead ReadClipboardStamp(XConnection& x, std::chrono::milliseconds timeout)
 {
     if (!x.IsOpen())
@@ -121,20 +129,21 @@ ClipboardRead ReadClipboardStamp(XConnection& x, std::chrono::milliseconds timeo
     if (read.owner == None)
         return {};
     x.DiscardEvents();
-    if (const auto time = Transfer(x, x.Atom("TIMESTAMP"), Clock::now() + timeout, nullptr, "WK_SELECTION_TIME"))
-        read.time = *time;
+    read.time = OwnersTime(x, Clock::now() + timeout);
     return read;
 }
 
 ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout)
 {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    ClipboardRead read = ReadClipboardStamp(x, std::min(timeout, kStampTimeout));
-    if (read.owner == None)
+    if (!x.IsOpen())
         return {};
     const XId clipboard = x.Atom("CLIPBOARD");
-    const XId owner = read.owner;
-    read.text = ReadText(x, deadline);
+    ClipboardRead read;
+    read.owner = XGetSelectionOwner(x.Display(), clipboard);
+    if (read.owner == None)
+        return {};
+    x.DiscardEvents();
+    read.text = ReadText(x, Clock::now() + timeout);
     if (read.text.isEmpty())
         return read;
     // The mark gets its own time: an owner too slow to say whether its text is secret
@@ -142,7 +151,9 @@ ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds ti
     bool refused = false;
     const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &refused,
                                "WK_SELECTION_MARK");
-    const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == owner;
+    // Asked last and briefly: an owner slow to give it has its text read all the same.
+    read.time = OwnersTime(x, Clock::now() + kStampTimeout);
+    const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == read.owner;
     read.secret = !sameOwner || (hint ? IsSecretHint(*hint) : !refused);
     return read;
 }

@@ -1,5 +1,7 @@
 #include "core/Clock.h"
+#include "platform/x11/ClientPing.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/XConnection.h"
 #include "settings/ActiveSettings.h"
 #include "store/Data.h"
 #include "store/datetext/DateText.h"
@@ -155,6 +157,14 @@ protected:
 
     WindowId mainWindow() { return desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s); }
 
+    // Whether the main window has handled everything that reached it within a few seconds:
+    // a frozen window cannot. (How long it takes is measured by bench_desktop.)
+    bool answers()
+    {
+        x11::ClientPing ping(x, mainWindow());
+        return ping.Supported() && ping.WaitForAnswer(3s);
+    }
+
     // Presses Return on the message box that a start shows; true once it is gone.
     bool answerMessage()
     {
@@ -239,6 +249,7 @@ protected:
 
     test::TempFolder dir;
     X11Desktop desktop;
+    x11::XConnection x;
     QList<QProcess*> processes;
 };
 
@@ -297,10 +308,7 @@ TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
     QProcess* wakuran = startWakuran();
     const WindowId window = mainWindow();
     auto responsive = [&] {
-        const auto started = std::chrono::steady_clock::now();
-        RunTool(u"xdotool"_s, {u"getwindowname"_s, QString::number(window)});
-        return wakuran->state() == QProcess::Running && desktop.IsWindowVisible(window)
-            && std::chrono::steady_clock::now() - started < 1s;
+        return wakuran->state() == QProcess::Running && desktop.IsWindowVisible(window) && answers();
     };
 
     // A password manager's copy is neither stored nor remembered.
@@ -334,6 +342,56 @@ TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
     for (int probe = 0; probe < 4; ++probe)
         EXPECT_TRUE(responsive()) << "probe " << probe;
     mute->kill();
+}
+
+TEST_F(WakuranE2E, TheWindowKeepsAnsweringWhateverTheClipboardHolds)
+{
+    QProcess* wakuran = startWakuran();
+    copy(u"watch is up"_s);
+    auto memoSize = [&] { return clipboardMemo().size(); };
+
+    // A 50 MB text.
+    QByteArray huge;
+    huge.reserve(50'000'000);
+    while (huge.size() < 50'000'000 - 40)
+        huge += "定型文の一行 line of a huge copy 0123\n";
+    xclipCopy(huge);
+    const qsizetype hugeChars = QString::fromUtf8(huge).size();
+    // Asks the window again and again until `done`, counting the times it did not answer.
+    auto unansweredUntil = [&](const std::function<bool()>& done, std::chrono::seconds cap) {
+        int unanswered = 0;
+        for (const auto until = std::chrono::steady_clock::now() + cap;
+             !done() && std::chrono::steady_clock::now() < until; QThread::msleep(20))
+            unanswered += answers() ? 0 : 1;
+        return unanswered;
+    };
+    int unanswered = unansweredUntil([&] { return memoSize() == hugeChars; }, 60s);
+    EXPECT_EQ(memoSize(), hugeChars) << "the huge copy was not stored";
+    EXPECT_EQ(unanswered, 0) << "the window froze while the huge copy was stored";
+
+    // A thousand owner changes a second for five seconds.
+    QProcess* storm = startProcess(kBin + u"/wk_busy_owner"_s, {u"--storm"_s, u"5"_s});
+    ASSERT_TRUE(storm->waitForReadyRead(5000));
+    storm->readAll();
+    int stormProbes = 0;
+    unanswered = 0;
+    while (!storm->canReadLine() && storm->state() == QProcess::Running && stormProbes < 200) {
+        ++stormProbes;
+        unanswered += answers() ? 0 : 1;
+        storm->waitForReadyRead(50);
+    }
+    EXPECT_EQ(unanswered, 0) << "of " << stormProbes << " probes during the storm";
+    EXPECT_TRUE(WaitFor([&] { return clipboardMemo() == u"storm end"_s; }, 30s)) << "the last copy is stored";
+    storm->kill();
+
+    // An owner that takes 900 ms over every answer.
+    QProcess* slow = startProcess(kBin + u"/wk_busy_owner"_s, {u"--slow"_s, u"900"_s, u"slow text"_s});
+    ASSERT_TRUE(slow->waitForReadyRead(5000));
+    unanswered = unansweredUntil([&] { return clipboardMemo() == u"slow text"_s; }, 30s);
+    EXPECT_EQ(clipboardMemo(), u"slow text"_s);
+    EXPECT_EQ(unanswered, 0);
+    slow->kill();
+    EXPECT_EQ(wakuran->state(), QProcess::Running);
 }
 
 TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
