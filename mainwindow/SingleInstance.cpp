@@ -1,5 +1,6 @@
 #include "mainwindow/SingleInstance.h"
 
+#include "core/Pause.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/U1_Main.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 // How long a closing instance may take to save its state and end.
 constexpr int kTakeoverSeconds = 10;
+// How long an instance that is starting may take to show its window.
+constexpr std::chrono::milliseconds kStartingTime = 3s;
+constexpr std::chrono::milliseconds kStartingCheck = 100ms;
 
 } // namespace
 
@@ -19,7 +23,14 @@ bool TakeTheSingleInstance(Desktop& desktop)
     if (desktop.LockSingleInstance(kAppTitle, 0ms) != InstanceLock::HeldElsewhere)
         return true;
     const auto otherWindow = [&] { return desktop.FindTopLevelWindow(kMainWindowClass, kAppTitle); };
-    const WindowId other = otherWindow();
+    // An instance that is still starting has not shown its window yet: give it the time a
+    // start takes before taking it for one hidden in the tray, which would be replaced.
+    WindowId other = otherWindow();
+    for (auto waited = 0ms; !(other != 0 && desktop.IsWindowVisible(other)) && waited < kStartingTime;
+         waited += kStartingCheck) {
+        Pause(kStartingCheck);
+        other = otherWindow();
+    }
     const QString message = u"Wakuran4はすでに起動しています。"_s;
     if (other != 0 && desktop.IsWindowVisible(other)) {
         Messages().inform(nullptr, message, u"確認"_s);

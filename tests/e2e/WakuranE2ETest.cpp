@@ -174,7 +174,7 @@ protected:
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (desktop.BringToFront(box, 1s))
                 RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
-            if (WaitFor([&] { return desktop.FindTopLevelWindow(QString(), u"確認"_s) == 0; }, 2s))
+            if (WaitFor([&] { return !desktop.IsWindowVisible(box); }, 2s))
                 return true;
         }
         return false;
@@ -234,18 +234,29 @@ protected:
         TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
         const RegionalSettings& regional = CurrentRegionalSettings();
         const QString today = FormatDateTime(regional.shortDateFormat, Now(), regional);
-        struct Rows : ListTarget {
-            QStringList items;
-            void clear() override { items.clear(); }
-            void add(const QString& item) override { items.append(item); }
-            void setItem(int, const QString&) override {}
-            int count() const override { return static_cast<int>(items.size()); }
-            void select(int) override {}
-        } rows;
+        Rows rows;
         std::vector<int> autoNos;
         LoadStrList(dm, StrListQuery(kClipboardDicName, today, 9), rows, autoNos);
         return rows.items;
     }
+
+    // The categories of the clipboard's dictionary, newest first.
+    QStringList clipboardDays()
+    {
+        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
+        Rows rows;
+        LoadCateList(dm, CateListQuery(kClipboardDicName), rows);
+        return rows.items;
+    }
+
+    struct Rows : ListTarget {
+        QStringList items;
+        void clear() override { items.clear(); }
+        void add(const QString& item) override { items.append(item); }
+        void setItem(int, const QString&) override {}
+        int count() const override { return static_cast<int>(items.size()); }
+        void select(int) override {}
+    };
 
     test::TempFolder dir;
     X11Desktop desktop;
@@ -411,6 +422,28 @@ TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
     ASSERT_TRUE(answerMessage());
     EXPECT_TRUE(WaitFor([&] { return mainWindow() != 0 && desktop.IsWindowVisible(mainWindow()); }));
     EXPECT_EQ(third->state(), QProcess::Running);
+}
+
+TEST_F(WakuranE2E, TenStartsAtOnceLeaveOneInstanceThatStoresEachCopyOnce)
+{
+    QList<QProcess*> starts;
+    for (int i = 0; i < 10; ++i)
+        starts.append(startProcess(kBin + u"/wakuran"_s));
+    auto running = [&] {
+        QCoreApplication::processEvents();  // QProcess learns of an end from the event loop
+        return std::count_if(starts.begin(), starts.end(), [](QProcess* p) { return p->state() == QProcess::Running; });
+    };
+    // Every start but one tells the user that Wakuran is running, and ends once told.
+    for (const auto until = std::chrono::steady_clock::now() + 120s;
+         running() > 1 && std::chrono::steady_clock::now() < until;)
+        answerMessage();
+    EXPECT_TRUE(WaitFor([&] { return running() == 1; }, 10s)) << running() << " instances";
+    ASSERT_TRUE(WaitFor([&] { return mainWindow() != 0 && desktop.IsWindowVisible(mainWindow()); }));
+
+    copy(u"after the race"_s);
+    copy(u"and once more"_s);
+    EXPECT_EQ(todaysPhrases(), QStringList({u"after the race"_s, u"and once more"_s}));
+    EXPECT_EQ(clipboardDays().size(), 1) << clipboardDays().join(u' ').toStdString();
 }
 
 TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
