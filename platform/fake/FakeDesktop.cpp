@@ -165,7 +165,12 @@ namespace {
 class FakeClipboardReader final : public ClipboardReader {
 public:
     explicit FakeClipboardReader(const FakeDesktop& desktop) : desktop_(desktop) {}
-    ClipboardContent Read() override { return {desktop_.clipboard, desktop_.clipboardSecret, Stamp()}; }
+    ClipboardContent Read() override
+    {
+        if (desktop_.beforeClipboardRead)
+            desktop_.beforeClipboardRead();
+        return {desktop_.clipboard, desktop_.clipboardSecret, Stamp()};
+    }
     ClipboardStamp Stamp() override
     {
         return {1, QByteArray::number(desktop_.clipboardSerial)};

@@ -35,6 +35,8 @@ public:
     // The clipboard's stamp: a new copy gets a new one. Readers run on another thread:
     // change the clipboard only while no capture is under way.
     int clipboardSerial = 0;
+    // Called on the reader's thread before each read, so a test can hold a read back.
+    std::function<void()> beforeClipboardRead;
     QPoint pointer;
     QHash<int, QString> folders;
     bool trashWorks = true;

@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <semaphore>
+
 using namespace Qt::StringLiterals;
 
 namespace wk {
@@ -140,6 +143,58 @@ TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
     EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s, u"a"_s, u"b"_s}));
     EXPECT_TRUE(ini().contains(u"1Line=0\r\n"_s)) << "the split mode stays in memory";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, NoticesDuringACaptureAreAnsweredByOneMoreCaptureOfTheNewestText)
+{
+    start();
+    std::binary_semaphore held(0);
+    std::atomic<int> reads = 0;
+    desktop.beforeClipboardRead = [&] {
+        if (++reads == 1)
+            held.acquire();
+    };
+    QSignalSpy captures(window.get(), &TF1_Main::CaptureDone);
+    desktop.CopyFromOtherProgram(u"a"_s);
+    desktop.DeliverClipboardChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 10000)) << "the first capture reads";
+    // The window answers while the read is held back, and the notices pile up.
+    for (const QString& text : {u"b"_s, u"c"_s}) {
+        desktop.CopyFromOtherProgram(text);
+        desktop.DeliverClipboardChanges();
+    }
+    // Timers fire in the order they fall due: once a later one has, the window's wait
+    // before a capture is over for both notices.
+    bool later = false;
+    QTimer::singleShot(200, Qt::PreciseTimer, [&] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captures.count() == 2; }, 10000));
+    QTest::qWait(200);  // nothing more is to come
+    EXPECT_EQ(captures.count(), 2) << "one capture for all the notices that came during the first";
+    EXPECT_EQ(phrases(), QStringList{u"c"_s}) << "both read the newest text, stored once";
+}
+
+TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileTheStampStays)
+{
+    start();
+    copy(u"seen"_s);
+    std::atomic<int> reads = 0;
+    desktop.beforeClipboardRead = [&] { ++reads; };
+    auto watchdogRound = [&] {
+        for (int tick = 0; tick < 122; ++tick)
+            window->WatchdogStep();
+    };
+    watchdogRound();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return reads > 0; }, 300)) << "the same copy is not fetched again";
+
+    desktop.clipboard = u"missed"_s;  // a copy whose notice never came
+    ++desktop.clipboardSerial;
+    desktop.calls.clear();
+    watchdogRound();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RepairCount == 1; }, 10000));
+    EXPECT_EQ(desktop.calls, QStringList({u"UnwatchClipboard"_s, u"WatchClipboard"_s}));
+    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).contains(u"：修復(1)"_s));
 }
 
 TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
