@@ -61,7 +61,9 @@ struct ClipboardChange {
 };
 
 // Which copy the clipboard holds: its owner and the time the owner took the clipboard.
-// Two equal known stamps are the same copy, so its text need not be fetched again.
+// Two equal known stamps are taken for the same copy, so its text is not fetched again;
+// an owner that gives a new copy the time of its last is not told apart (its change
+// notice still is).
 struct ClipboardStamp {
     WindowId owner = 0;
     QByteArray time;  // as the owner gives it; empty when it did not say

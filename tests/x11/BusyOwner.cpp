@@ -3,6 +3,8 @@
 //                    then keeps it, serving "storm end"; prints "calm" when the storm ends
 //   --slow MS TEXT   keeps the clipboard and answers each request for its text after MS ms
 // Prints "ready" once it owns the clipboard.
+#include "tests/x11/SelectionAnswer.h"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -16,21 +18,7 @@ namespace {
 
 void Answer(Display* d, const XSelectionRequestEvent& request, const std::string* text, Atom type)
 {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
-    if (text) {
-        const Atom property = request.property != None ? request.property : request.target;
-        XChangeProperty(d, request.requestor, property, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text->data()), int(text->size()));
-        reply.xselection.property = property;
-    }
-    XSendEvent(d, request.requestor, False, NoEventMask, &reply);
-    XFlush(d);
+    AnswerSelectionRequest(d, request, text ? text->data() : nullptr, text ? int(text->size()) : 0, type);
 }
 
 void Say(const char* line)

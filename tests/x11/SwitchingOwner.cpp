@@ -3,6 +3,8 @@
 // serves the same text without the mark. A reader that fetched the mark separately would
 // take the secret for an ordinary copy. With --silent-mark the owner keeps the clipboard
 // but never answers whether its text is secret.
+#include "tests/x11/SelectionAnswer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,21 +15,7 @@ namespace {
 
 void Answer(Display* d, const XSelectionRequestEvent& request, const char* bytes, Atom type)
 {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
-    if (bytes) {
-        const Atom property = request.property != None ? request.property : request.target;
-        XChangeProperty(d, request.requestor, property, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(bytes), int(std::strlen(bytes)));
-        reply.xselection.property = property;
-    }
-    XSendEvent(d, request.requestor, False, NoEventMask, &reply);
-    XFlush(d);
+    AnswerSelectionRequest(d, request, bytes, bytes ? int(std::strlen(bytes)) : 0, type);
 }
 
 } // namespace
