@@ -54,6 +54,12 @@ TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& fo
     BuildControls();
     BuildMenus();
     BuildTray();
+    // The window takes no text input (its lists would use the input method only for
+    // keyboard search): an input-method context of its own, focused when the user clicks a
+    // phrase, would draw the input method's attention away from the target.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
     desktop_.SetWindowClass(*this, kMainWindowClass);
     capture_ = std::make_unique<ClipboardCapture>(desktop_, [this] { return MakeCaptureRequest(); });
     connect(capture_.get(), &ClipboardCapture::Captured, this, [this](const CaptureOutcome& outcome) {

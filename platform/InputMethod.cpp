@@ -2,12 +2,44 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace wk {
+
+// One entry of an input-method group as fcitx5's controller lists it: the input method and
+// a layout of its own (empty: the group's).
+struct InputMethodEntry {
+    QString name;
+    QString layout;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const InputMethodEntry& entry)
+{
+    argument.beginStructure();
+    argument << entry.name << entry.layout;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, InputMethodEntry& entry)
+{
+    argument.beginStructure();
+    argument >> entry.name >> entry.layout;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace wk
+
+Q_DECLARE_METATYPE(wk::InputMethodEntry)
 
 namespace wk {
 
@@ -30,9 +62,49 @@ std::optional<QDBusConnection> Bus()
     return bus;
 }
 
-QDBusMessage Call(QDBusConnection& bus, const QString& method)
+QDBusMessage Call(QDBusConnection& bus, const QString& method, const QVariantList& arguments = {})
 {
-    return bus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, method), QDBus::Block, kTimeoutMs);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    call.setArguments(arguments);
+    return bus.call(call, QDBus::Block, kTimeoutMs);
+}
+
+bool Succeeded(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QString FirstString(const QDBusMessage& reply)
+{
+    return Succeeded(reply) && !reply.arguments().isEmpty() ? reply.arguments().constFirst().toString() : QString();
+}
+
+// The group our typing switches to: the user's keyboard layout and nothing else. Groups
+// switch for every input context at once, whichever of them fcitx5 last saw focused.
+const QString kPlainGroup = u"Wakuran"_s;
+
+struct GroupInfo {
+    QString layout;
+    QStringList inputMethods;
+};
+
+std::optional<GroupInfo> ReadGroup(QDBusConnection& bus, const QString& name)
+{
+    const QDBusMessage reply = Call(bus, u"InputMethodGroupInfo"_s, {name});
+    if (!Succeeded(reply) || reply.arguments().size() < 2)
+        return std::nullopt;
+    GroupInfo info{reply.arguments()[0].toString(), {}};
+    QList<InputMethodEntry> entries;
+    reply.arguments()[1].value<QDBusArgument>() >> entries;
+    for (const InputMethodEntry& entry : entries)
+        info.inputMethods.append(entry.name);
+    return info;
+}
+
+bool ComposesText(const GroupInfo& group)
+{
+    return std::any_of(group.inputMethods.cbegin(), group.inputMethods.cend(),
+                       [](const QString& im) { return !im.startsWith(u"keyboard-"_s); });
 }
 
 } // namespace
@@ -42,24 +114,67 @@ bool InputMethod::CloseIfOpen()
     auto bus = Bus();
     if (!bus)
         return false;
-    const QDBusMessage state = Call(*bus, u"State"_s);
-    if (state.type() != QDBusMessage::ReplyMessage || state.arguments().isEmpty()
-        || state.arguments().constFirst().toInt() != 2)
+    QString current = FirstString(Call(*bus, u"CurrentInputMethodGroup"_s));
+    if (current == kPlainGroup) {
+        // Left behind by a typing cut short: the user's own group is the first other one.
+        const QDBusMessage groups = Call(*bus, u"InputMethodGroups"_s);
+        const QStringList names = Succeeded(groups) && !groups.arguments().isEmpty()
+            ? groups.arguments().constFirst().toStringList()
+            : QStringList();
+        current.clear();
+        for (const QString& name : names)
+            if (name != kPlainGroup) {
+                current = name;
+                break;
+            }
+        if (current.isEmpty())
+            return false;
+        Call(*bus, u"SwitchInputMethodGroup"_s, {current});
+        Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
+    }
+    const std::optional<GroupInfo> group = ReadGroup(*bus, current);
+    if (!group || !ComposesText(*group))
         return false;
-    Call(*bus, u"Deactivate"_s);
+    static const bool registered = [] {
+        qDBusRegisterMetaType<InputMethodEntry>();
+        qDBusRegisterMetaType<QList<InputMethodEntry>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    Call(*bus, u"AddInputMethodGroup"_s, {kPlainGroup});
+    const QList<InputMethodEntry> plain{{u"keyboard-"_s + group->layout, QString()}};
+    if (!Succeeded(Call(*bus, u"SetInputMethodGroupInfo"_s, {kPlainGroup, group->layout, QVariant::fromValue(plain)}))
+        || !Succeeded(Call(*bus, u"SwitchInputMethodGroup"_s, {kPlainGroup}))) {
+        Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
+        return false;
+    }
+    userGroup_ = current;
     return true;
 }
 
 void InputMethod::Reopen()
 {
-    if (auto bus = Bus())
-        Call(*bus, u"Activate"_s);
+    if (userGroup_.isEmpty())
+        return;
+    if (auto bus = Bus()) {
+        Call(*bus, u"SwitchInputMethodGroup"_s, {userGroup_});
+        Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
+    }
+    userGroup_.clear();
 }
 
 void InputMethod::Reset()
 {
-    if (CloseIfOpen())
-        Reopen();
+    // Drops what the focused context was composing; right after a typing, fcitx5 has seen
+    // the target's context focused.
+    auto bus = Bus();
+    if (!bus)
+        return;
+    const QDBusMessage state = Call(*bus, u"State"_s);
+    if (!Succeeded(state) || state.arguments().isEmpty() || state.arguments().constFirst().toInt() != 2)
+        return;
+    Call(*bus, u"Deactivate"_s);
+    Call(*bus, u"Activate"_s);
 }
 
 } // namespace wk

@@ -318,6 +318,13 @@ bool Keyboard::Press(SpecialKey key)
     return Send(0, {stroke}, false).sent == 1;
 }
 
+void Keyboard::WaitUntilHandled(XId focus)
+{
+    ClientPing ping(x_, focus ? TopLevelOf(x_, focus) : 0);
+    if (!ping.Supported() || !ping.WaitForAnswer(std::chrono::seconds(1)))
+        std::this_thread::sleep_for(kUnaskedSettle);
+}
+
 bool Keyboard::IsEscapeDown()
 {
     if (!x_.IsOpen())

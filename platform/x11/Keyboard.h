@@ -15,9 +15,14 @@ public:
     TypingResult Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape);
     bool Press(SpecialKey key);
     bool IsEscapeDown();
+    // Returns once the client of `focus` has handled the keys sent so far (at most a second;
+    // a client that cannot be asked gets a short settle time).
+    void WaitUntilHandled(XId focus);
 
     // How long a keycode stays untouched after its press before it is remapped or cleared.
     static constexpr std::chrono::milliseconds kSettle{120};
+    // What a client that cannot be asked whether it has caught up is given.
+    static constexpr std::chrono::milliseconds kUnaskedSettle{50};
     // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
     static constexpr std::chrono::milliseconds kModifierWait{1000};
 

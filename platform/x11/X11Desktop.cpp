@@ -227,6 +227,10 @@ TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, boo
 {
     InputMethodClosed closed(d_->inputMethod);
     TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape);
+    // A key still on its way to the target when the input method comes back would be
+    // composed after all.
+    if (closed.WillReopen())
+        d_->keyboard.WaitUntilHandled(focus);
     d_->x.DiscardEvents();
     return result;
 }
