@@ -57,13 +57,22 @@ public:
             return;
         static std::atomic<int> serial = 0;
         name_ = u"wakuran-ibus-%1"_s.arg(serial++);
-        connection_.emplace(QDBusConnection::connectToBus(address, name_));
+        // As a peer, since Qt would say Hello to a bus itself and wait for the answer as long
+        // as libdbus likes (25 s) on a daemon that accepts but does not answer. IBus wants the
+        // Hello all the same, so it is said here, with our time limit.
+        connection_.emplace(QDBusConnection::connectToPeer(address, name_));
+        const QDBusMessage hello = connection_->call(
+            QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                           u"org.freedesktop.DBus"_s, u"Hello"_s),
+            QDBus::Block, kTimeoutMs);
+        if (hello.type() != QDBusMessage::ReplyMessage)
+            connection_.reset();
     }
     ~Bus()
     {
         connection_.reset();
         if (!name_.isEmpty())
-            QDBusConnection::disconnectFromBus(name_);
+            QDBusConnection::disconnectFromPeer(name_);
     }
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
