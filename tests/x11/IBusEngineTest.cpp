@@ -4,6 +4,8 @@
 #include "tests/x11/X11Support.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -58,17 +60,35 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return ibus_.Available(); }, 30s)) << "ibus-daemon did not come up";
         im_.Set(u"IBUS_ADDRESS"_s, IBusAddress(IBusBusPlace::FromEnvironment(QByteArray())));
         // The engine list of anthy comes from a script; the first request may come before it.
-        // (`ibus engine anthy` may exit with 1 and no message while it does switch.)
-        QByteArray said;
+        // anthy's engine list comes from a script; the first choice may come before it.
         ASSERT_TRUE(WaitUntil(
             [&] {
                 if (ibus_.Current() == u"anthy"_s)
                     return true;
-                im_.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s}, &said);
-                return ibus_.Current() == u"anthy"_s;
+                Choose(u"anthy"_s);
+                return false;
             },
             60s))
-            << "anthy did not become the global engine: " << said.toStdString();
+            << "anthy did not become the global engine";
+    }
+
+    // The user's choice of engine, as a panel makes it. (Not with `ibus engine`: that also
+    // loads the engine's keymap into the X server, and leaves it there.)
+    void Choose(const QString& engine)
+    {
+        const QString address = im_.Environment().value(u"IBUS_ADDRESS"_s);
+        {
+            auto bus = QDBusConnection::connectToPeer(address, u"test-ibus-user"_s);
+            bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                    u"org.freedesktop.DBus"_s, u"Hello"_s),
+                     QDBus::Block, 5000);
+            auto set = QDBusMessage::createMethodCall(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
+                                                      u"org.freedesktop.IBus"_s, u"SetGlobalEngine"_s);
+            set.setArguments({engine});
+            // The first start of a Python engine takes a while.
+            bus.call(set, QDBus::Block, 20000);
+        }
+        QDBusConnection::disconnectFromPeer(u"test-ibus-user"_s);
     }
 
     PrivateInputMethod im_;
@@ -114,7 +134,8 @@ TEST_F(PrivateIBus, LeavesTheEngineAloneWhenNoKeyboardEngineFitsOrTheUserChoseAn
 
     // The user picks an engine while we type: theirs stays.
     ASSERT_TRUE(ibus_.SwitchToKeyboard());
-    ASSERT_EQ(im_.Run(u"ibus"_s, {u"engine"_s, u"xkb:us:dvorak:eng"_s}), 0);
+    Choose(u"xkb:us:dvorak:eng"_s);
+    ASSERT_EQ(ibus_.Current(), u"xkb:us:dvorak:eng"_s);
     ibus_.Restore();
     EXPECT_EQ(ibus_.Current(), u"xkb:us:dvorak:eng"_s);
 }
@@ -148,6 +169,8 @@ TEST_F(PrivateIBus, WithoutARunningDaemonEveryCallGivesUpAtOnce)
 // Real clients of the private IBus: what they receive for "ka" typed with the engine as
 // the user left it, with the keyboard engine, and with the user's engine back.
 enum class Toolkit { Qt, Gtk };
+
+void PrintTo(Toolkit t, std::ostream* os) { *os << (t == Toolkit::Qt ? "Qt" : "GTK3"); }
 
 class TypingWithIBus : public PrivateIBus, public testing::WithParamInterface<Toolkit> {
 protected:
@@ -192,6 +215,7 @@ protected:
 
 TEST_P(TypingWithIBus, AnthyComposesUntilTheKeyboardEngineTakesOverAndKeepsItsModeAfter)
 {
+    const auto keymap = KeymapSnapshot();
     auto target = StartTarget();
     ASSERT_NE(target->window, 0u);
     // Composed: か stays in the preedit until Return commits it.
@@ -202,6 +226,7 @@ TEST_P(TypingWithIBus, AnthyComposesUntilTheKeyboardEngineTakesOverAndKeepsItsMo
     }
     EXPECT_EQ(ibus_.Current(), u"anthy"_s);
     EXPECT_TRUE(Type(*target, {u"Return"_s}, "かkaか")) << "hiragana mode kept: " << target->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap) << "the keyboard engine of the keymap's own layout leaves it alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, TypingWithIBus, testing::Values(Toolkit::Qt, Toolkit::Gtk),
