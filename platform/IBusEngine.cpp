@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
