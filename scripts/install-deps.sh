@@ -16,6 +16,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # a real desktop for the X11 tests, with a tray and a pointer to click with
   xvfb xauth openbox xterm xclip x11-utils xdotool trayer
+  # a private IBus with a Japanese engine for the typing tests (the engine list comes from a
+  # Python script that needs gi), its own session bus, and IBus's GTK3 module
+  ibus ibus-anthy ibus-gtk3 python3-gi gir1.2-ibus-1.0 dbus-daemon dbus-x11
 )
 
 missing=()

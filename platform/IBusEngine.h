@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace wk {
+
+// What decides where IBus announces its own bus (it is not the session bus).
+struct IBusBusPlace {
+    QByteArray addressVariable;  // $IBUS_ADDRESS: wins when set
+    QByteArray addressFile;      // $IBUS_ADDRESS_FILE: names the file outright
+    QString configHome;          // $XDG_CONFIG_HOME, else home + "/.config"
+    QString home;
+    QByteArray machineId;
+    QByteArray display;          // "host:N.S"; empty counts as ":0.0", as IBus has it
+    static IBusBusPlace FromEnvironment(const QByteArray& display);
+};
+
+// The file ibus-daemon writes for the display: <config>/ibus/bus/<machine id>-<host or unix>-<N>.
+QString IBusBusFile(const IBusBusPlace& place);
+// The IBUS_ADDRESS line of such a file; empty when there is none or its IBUS_DAEMON_PID is
+// gone (a daemon that died leaves the file behind).
+QString IBusAddressFromFile(const QByteArray& contents);
+// $IBUS_ADDRESS, else what the bus file names; empty when neither gives one.
+QString IBusAddress(const IBusBusPlace& place);
+
+// The parts of an engine description that choosing a keyboard engine needs.
+struct IBusEngineInfo {
+    QString name;     // "anthy", "xkb:us::eng"
+    QString layout;   // "us"; "default" for engines that keep the current keymap
+    QString variant;
+    unsigned rank = 0;
+};
+// The keyboard (xkb:) engine for this keymap layout and variant, so that switching to it
+// leaves the X keymap as it is. Only the first group of a "us,jp" layout counts.
+std::optional<QString> KeyboardEngineFor(const std::vector<IBusEngineInfo>& engines, const QString& layout,
+                                         const QString& variant);
+
+// IBus's global engine (the default: one engine for all windows), switched to a plain
+// keyboard engine while we type, since a Japanese engine would compose our key events.
+// IBus keeps its open state per window and offers no way to close it from outside; the
+// Japanese engines keep their input mode across the switch. Without IBus every call does
+// nothing, quickly; every call to IBus waits at most half a second.
+class IBusGlobalEngine {
+public:
+    // display: the X display whose IBus is meant (empty: $DISPLAY). The keymap's layout and
+    // variant (as _XKB_RULES_NAMES gives them) choose the keyboard engine.
+    IBusGlobalEngine(QByteArray display, QString keymapLayout, QString keymapVariant);
+
+    bool Available();
+    std::optional<QString> Current();  // the engine's name
+    // Switches unless the engine is a keyboard engine already; true when it switched, so
+    // Restore() belongs.
+    bool SwitchToKeyboard();
+    void Restore();
+
+private:
+    QByteArray display_;
+    QString layout_;
+    QString variant_;
+    QString saved_;
+    std::optional<QString> keyboard_;  // looked up once: the engine list is large
+};
+
+// A plain keyboard engine for its lifetime.
+class IBusKeyboardWhileTyping {
+public:
+    explicit IBusKeyboardWhileTyping(IBusGlobalEngine& ibus) : ibus_(ibus), restore_(ibus.SwitchToKeyboard()) {}
+    ~IBusKeyboardWhileTyping()
+    {
+        if (restore_)
+            ibus_.Restore();
+    }
+    IBusKeyboardWhileTyping(const IBusKeyboardWhileTyping&) = delete;
+    IBusKeyboardWhileTyping& operator=(const IBusKeyboardWhileTyping&) = delete;
+
+private:
+    IBusGlobalEngine& ibus_;
+    bool restore_;
+};
+
+} // namespace wk

@@ -1,0 +1,238 @@
+#include "platform/IBusEngine.h"
+#include "platform/x11/KeymapNames.h"
+#include "tests/x11/PrivateInputMethod.h"
+#include "tests/x11/X11Support.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace wk::test {
+namespace {
+
+// Sets (or, with a null value, removes) a variable of this process for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// A private IBus on the test display with anthy as its global engine, in hiragana mode.
+// anthy starts in Latin mode unless told otherwise (its input-mode setting defaults to 3);
+// 0 is hiragana.
+class PrivateIBus : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(im_.BusRunning());
+        im_.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
+        // No panel: it would load each engine's keymap into the X server.
+        daemon_ = &im_.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+        // This process finds the daemon as any program would: by the display's bus file.
+        configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", QFile::encodeName(im_.ConfigHome()));
+        ASSERT_TRUE(WaitUntil([&] { return ibus_.Available(); }, 30s)) << "ibus-daemon did not come up";
+        im_.Set(u"IBUS_ADDRESS"_s, IBusAddress(IBusBusPlace::FromEnvironment(QByteArray())));
+        // The engine list of anthy comes from a script; the first request may come before it.
+        // anthy's engine list comes from a script; the first choice may come before it.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (ibus_.Current() == u"anthy"_s)
+                    return true;
+                Choose(u"anthy"_s);
+                return false;
+            },
+            60s))
+            << "anthy did not become the global engine";
+    }
+
+    // The user's choice of engine, as a panel makes it. (Not with `ibus engine`: that also
+    // loads the engine's keymap into the X server, and leaves it there.)
+    void Choose(const QString& engine)
+    {
+        const QString address = im_.Environment().value(u"IBUS_ADDRESS"_s);
+        {
+            auto bus = QDBusConnection::connectToPeer(address, u"test-ibus-user"_s);
+            bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                    u"org.freedesktop.DBus"_s, u"Hello"_s),
+                     QDBus::Block, 5000);
+            auto set = QDBusMessage::createMethodCall(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
+                                                      u"org.freedesktop.IBus"_s, u"SetGlobalEngine"_s);
+            set.setArguments({engine});
+            // The first start of a Python engine takes a while.
+            bus.call(set, QDBus::Block, 20000);
+        }
+        QDBusConnection::disconnectFromPeer(u"test-ibus-user"_s);
+    }
+
+    PrivateInputMethod im_;
+    std::unique_ptr<ScopedEnv> noAddress_ = std::make_unique<ScopedEnv>("IBUS_ADDRESS", QByteArray());
+    std::unique_ptr<ScopedEnv> configHome_;
+    QProcess* daemon_ = nullptr;
+    IBusGlobalEngine ibus_{QByteArray(), KeymapLayout(), QString()};
+
+    // Xvfb's keymap, as the program will read it.
+    static QString KeymapLayout()
+    {
+        x11::XConnection x;
+        const auto names = x11::ReadKeymapNames(x);
+        return names ? names->layout : QString();
+    }
+};
+
+TEST_F(PrivateIBus, SwitchesToTheKeymapsKeyboardEngineAndBack)
+{
+    ASSERT_EQ(KeymapLayout(), u"us"_s) << "Xvfb's keymap";
+    ASSERT_TRUE(ibus_.SwitchToKeyboard());
+    EXPECT_EQ(ibus_.Current(), u"xkb:us::eng"_s);
+    EXPECT_FALSE(ibus_.SwitchToKeyboard()) << "a keyboard engine is left alone";
+    EXPECT_EQ(ibus_.Current(), u"xkb:us::eng"_s);
+    ibus_.Restore();
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+    ibus_.Restore();  // a second time: nothing left to restore
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+
+    {
+        IBusKeyboardWhileTyping typing(ibus_);
+        EXPECT_EQ(ibus_.Current(), u"xkb:us::eng"_s);
+    }
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+}
+
+TEST_F(PrivateIBus, LeavesTheEngineAloneWhenNoKeyboardEngineFitsOrTheUserChoseAnother)
+{
+    // A keymap IBus has no keyboard engine for: any other would load its own keymap.
+    IBusGlobalEngine unknownLayout(QByteArray(), u"zz"_s, QString());
+    EXPECT_FALSE(unknownLayout.SwitchToKeyboard());
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+
+    // The user picks an engine while we type: theirs stays.
+    ASSERT_TRUE(ibus_.SwitchToKeyboard());
+    Choose(u"xkb:us:dvorak:eng"_s);
+    ASSERT_EQ(ibus_.Current(), u"xkb:us:dvorak:eng"_s);
+    ibus_.Restore();
+    EXPECT_EQ(ibus_.Current(), u"xkb:us:dvorak:eng"_s);
+}
+
+TEST_F(PrivateIBus, WithoutARunningDaemonEveryCallGivesUpAtOnce)
+{
+    const pid_t pid = static_cast<pid_t>(daemon_->processId());
+    // Stopped, not gone: the socket accepts, nobody answers.
+    ::kill(pid, SIGSTOP);
+    const auto whileStopped = WithinCap([&] {
+        return ibus_.Available() || ibus_.SwitchToKeyboard() || ibus_.Current() ? u"answered"_s : u"none"_s;
+    });
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(whileStopped, u"none"_s) << "a stopped daemon must not hold typing up";
+
+    im_.StopAll();  // the bus file stays behind
+    auto everything = [&] {
+        return ibus_.Available() || ibus_.SwitchToKeyboard() || ibus_.Current() ? u"answered"_s : u"none"_s;
+    };
+    EXPECT_EQ(WithinCap(everything), u"none"_s) << "daemon gone";
+    {
+        ScopedEnv stale("IBUS_ADDRESS", "unix:abstract=/tmp/wakuran-no-ibus-here,guid=0123456789abcdef0123456789abcdef");
+        EXPECT_EQ(WithinCap(everything), u"none"_s) << "stale address";
+    }
+    {
+        ScopedEnv nowhere("XDG_CONFIG_HOME", QFile::encodeName(im_.Home() + u"/nowhere"_s));
+        EXPECT_EQ(WithinCap(everything), u"none"_s) << "no bus file";
+    }
+}
+
+// Real clients of the private IBus: what they receive for "ka" typed with the engine as
+// the user left it, with the keyboard engine, and with the user's engine back.
+enum class Toolkit { Qt, Gtk };
+
+void PrintTo(Toolkit t, std::ostream* os) { *os << (t == Toolkit::Qt ? "Qt" : "GTK3"); }
+
+class TypingWithIBus : public PrivateIBus, public testing::WithParamInterface<Toolkit> {
+protected:
+    std::unique_ptr<Client> StartTarget()
+    {
+        auto client = std::make_unique<Client>();
+        client->outFile = dir_.path(u"typed.out"_s);
+        QProcessEnvironment env = im_.Environment();
+        QString program;
+        if (GetParam() == Toolkit::Qt) {
+            env.insert(u"QT_IM_MODULE"_s, u"ibus"_s);
+            program = u"/wk_text_peer"_s;
+        } else {
+            env.insert(u"GTK_IM_MODULE"_s, u"ibus"_s);
+            env.insert(u"GDK_BACKEND"_s, u"x11"_s);
+            program = u"/wk_gtk_peer"_s;
+        }
+        client->process().setProcessEnvironment(env);
+        client->process().start(QCoreApplication::applicationDirPath() + program,
+                                {u"--out"_s, client->outFile, u"--wm-class"_s, u"WkIBusTarget"_s, u"--window-title"_s,
+                                 u"IBus target"_s});
+        WaitUntil([&] {
+            client->window = desktop_.FindTopLevelWindow(u"WkIBusTarget"_s, u"IBus target"_s);
+            return client->window && desktop_.IsWindowVisible(client->window);
+        }, 20s);
+        return client;
+    }
+
+    bool Type(Client& target, const QStringList& keys, const QByteArray& expected)
+    {
+        if (!Focus(desktop_, target.window))
+            return false;
+        RunProgram(u"xdotool"_s, QStringList{u"type"_s, u"--delay"_s, u"30"_s, u"ka"_s});
+        if (!keys.isEmpty())
+            RunProgram(u"xdotool"_s, QStringList{u"key"_s} + keys);
+        return WaitUntil([&] { return target.Output() == expected; }, 15s);
+    }
+
+    X11Desktop desktop_;
+    TempFolder dir_;
+};
+
+TEST_P(TypingWithIBus, AnthyComposesUntilTheKeyboardEngineTakesOverAndKeepsItsModeAfter)
+{
+    const auto keymap = KeymapSnapshot();
+    auto target = StartTarget();
+    ASSERT_NE(target->window, 0u);
+    // Composed: か stays in the preedit until Return commits it.
+    EXPECT_TRUE(Type(*target, {u"Return"_s}, "か")) << target->Output().toStdString();
+    {
+        IBusKeyboardWhileTyping typing(ibus_);
+        EXPECT_TRUE(Type(*target, {}, "かka")) << target->Output().toStdString();
+    }
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+    EXPECT_TRUE(Type(*target, {u"Return"_s}, "かkaか")) << "hiragana mode kept: " << target->Output().toStdString();
+    EXPECT_EQ(KeymapSnapshot(), keymap) << "the keyboard engine of the keymap's own layout leaves it alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, TypingWithIBus, testing::Values(Toolkit::Qt, Toolkit::Gtk),
+                         [](const testing::TestParamInfo<Toolkit>& param) {
+                             return param.param == Toolkit::Qt ? "Qt" : "Gtk";
+                         });
+
+} // namespace
+} // namespace wk::test
