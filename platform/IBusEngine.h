@@ -76,6 +76,7 @@ public:
     }
     IBusKeyboardWhileTyping(const IBusKeyboardWhileTyping&) = delete;
     IBusKeyboardWhileTyping& operator=(const IBusKeyboardWhileTyping&) = delete;
+    bool WillRestore() const { return restore_; }
 
 private:
     IBusGlobalEngine& ibus_;

@@ -53,10 +53,12 @@ const QString kInterface = u"org.fcitx.Fcitx.Controller1"_s;
 
 std::optional<QDBusConnection> Bus()
 {
-    // Without an address Qt would try to launch a bus of its own.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    // Without an address Qt would try to launch a bus of its own. The address is read at
+    // every call (not Qt's session bus, fixed at its first use), so a new session's bus is found.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::connectToBus(address, u"wakuran-session "_s + address);
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
         return std::nullopt;
     return bus;

@@ -19,6 +19,8 @@ packages=(
   # a private IBus with a Japanese engine for the typing tests (the engine list comes from a
   # Python script that needs gi), its own session bus, and IBus's GTK3 module
   ibus ibus-anthy ibus-gtk3 python3-gi gir1.2-ibus-1.0 dbus-daemon dbus-x11
+  # and fcitx5 with the same engine, its modules for Qt 5, Qt 6 and GTK3, and a Qt 5 program
+  fcitx5 fcitx5-anthy fcitx5-frontend-qt5 fcitx5-frontend-qt6 fcitx5-frontend-gtk3 qtbase5-dev
 )
 
 missing=()

@@ -2,10 +2,12 @@
 
 #include "platform/DesktopFiles.h"
 #include "platform/FileVersion.h"
+#include "platform/IBusEngine.h"
 #include "platform/InputMethod.h"
 #include "platform/InstanceLock.h"
 #include "platform/x11/ClientPing.h"
 #include "platform/x11/Keyboard.h"
+#include "platform/x11/KeymapNames.h"
 #include "platform/x11/Selection.h"
 #include "platform/x11/StayOnTop.h"
 #include "platform/x11/WindowQueries.h"
@@ -67,12 +69,27 @@ bool QtOnX11()
 } // namespace
 
 struct X11Desktop::Impl {
-    explicit Impl(const QByteArray& display) : displayName(display), x(display), keyboard(x) {}
+    explicit Impl(const QByteArray& display)
+        : displayName(display), x(display), keyboard(x), ibus(display, KeymapLayout(x), KeymapVariant(x))
+    {
+    }
+
+    static QString KeymapLayout(x11::XConnection& x)
+    {
+        const auto names = x11::ReadKeymapNames(x);
+        return names ? names->layout : QString();
+    }
+    static QString KeymapVariant(x11::XConnection& x)
+    {
+        const auto names = x11::ReadKeymapNames(x);
+        return names ? names->variant : QString();
+    }
 
     QByteArray displayName;
     x11::XConnection x;
     x11::Keyboard keyboard;
     InputMethod inputMethod;
+    IBusGlobalEngine ibus;
     std::unique_ptr<QObject> clipboardWatch;  // context of the dataChanged connection
 
     bool IsOwnWindow(x11::XId window)
@@ -226,10 +243,11 @@ WindowId X11Desktop::FocusedWindow()
 TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
 {
     InputMethodClosed closed(d_->inputMethod);
+    IBusKeyboardWhileTyping plain(d_->ibus);
     TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape);
     // A key still on its way to the target when the input method comes back would be
     // composed after all.
-    if (closed.WillReopen())
+    if (closed.WillReopen() || plain.WillRestore())
         d_->keyboard.WaitUntilHandled(focus);
     d_->x.DiscardEvents();
     return result;

@@ -18,32 +18,6 @@ using namespace std::chrono_literals;
 namespace wk::test {
 namespace {
 
-// Sets (or, with a null value, removes) a variable of this process for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
-
 // A private IBus on the test display with anthy as its global engine, in hiragana mode.
 // anthy starts in Latin mode unless told otherwise (its input-mode setting defaults to 3);
 // 0 is hiragana.

@@ -130,6 +130,18 @@ std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, co
     return client;
 }
 
+std::unique_ptr<Client> StartQt5Peer(Desktop& desktop, const TempFolder& dir, const QString& title)
+{
+    auto client = std::make_unique<Client>();
+    client->outFile = dir.path(u"qt5.out"_s);
+    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_qt5_peer"_s, {client->outFile, title});
+    WaitUntil([&] {
+        client->window = desktop.FindTopLevelWindow(QString(), title);
+        return client->window && desktop.IsWindowVisible(client->window);
+    });
+    return client;
+}
+
 WindowId Focus(Desktop& desktop, WindowId window)
 {
     // The window manager may still be moving the focus away from a window that a test

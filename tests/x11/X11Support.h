@@ -36,6 +36,7 @@ private:
                                               const QString&);
     friend std::unique_ptr<Client> StartPeer(Desktop&, const TempFolder&, const QString&, const QString&, const QStringList&);
     friend std::unique_ptr<Client> StartGtkPeer(Desktop&, const TempFolder&, const QString&, const QString&);
+    friend std::unique_ptr<Client> StartQt5Peer(Desktop&, const TempFolder&, const QString&);
     std::unique_ptr<QProcess> process_ = std::make_unique<QProcess>();
 };
 
@@ -51,6 +52,35 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
 // hands the X input focus from its top-level window to a child window of its own.
 std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, const QString& className,
                                      const QString& title);
+
+// A Qt 5 text window (wk_qt5_peer) that saves its text on every change; found by its title.
+std::unique_ptr<Client> StartQt5Peer(Desktop& desktop, const TempFolder& dir, const QString& title);
+
+// Sets (or, with a null value, removes) a variable of this process for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
 
 // Brings the window forward and takes its focused window, as the program does before it
 // types; retried while the window manager refuses. 0 when the window never took the focus.

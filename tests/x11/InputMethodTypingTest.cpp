@@ -1,0 +1,194 @@
+// Typing while the user's input method is on, with a Japanese engine in hiragana mode:
+// every target receives the text byte for byte, and the input method is afterwards in the
+// state and mode it was in (it composes "ka" into か again).
+#include "tests/x11/PrivateInputMethod.h"
+#include "tests/x11/X11Support.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace wk::test {
+namespace {
+
+enum class Target { Xterm, Qt5, Qt6, Gtk3 };
+
+struct TargetCase {
+    const char* name;
+    Target target;
+    bool composes;  // the input method reaches it (xterm would need XIM)
+};
+
+const TargetCase kTargets[] = {
+    {"xterm", Target::Xterm, false},
+    {"Qt5", Target::Qt5, true},
+    {"Qt6", Target::Qt6, true},
+    {"GTK3", Target::Gtk3, true},
+};
+
+const QString kTexts[] = {u"Same text テスト abc"_s, u"hello world abc xyz"_s};
+
+// The variables of this process that programs it starts, and its own desktop layer, read
+// to find the input method.
+const char* const kImVariables[] = {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                    "XDG_DATA_HOME", "GSETTINGS_BACKEND", "PATH", "IBUS_ADDRESS",
+                                    "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS", "NO_AT_BRIDGE"};
+
+class InputMethodOn : public testing::Test {
+protected:
+    // Starts the framework with its Japanese engine on; returns once it composes.
+    virtual void StartFramework() = 0;
+
+    // This process and the programs it starts use the private framework from now on.
+    void AdoptEnvironment()
+    {
+        const QProcessEnvironment env = im_.Environment();
+        for (const char* name : kImVariables)
+            env_.push_back(std::make_unique<ScopedEnv>(
+                name, env.contains(QString::fromLatin1(name)) ? env.value(QString::fromLatin1(name)).toLocal8Bit()
+                                                              : QByteArray()));
+    }
+
+    std::unique_ptr<Client> Start(Target target)
+    {
+        const QString title = u"im target"_s;
+        switch (target) {
+        case Target::Xterm: return StartXterm(desktop_, dir_, u"WkImXterm"_s, title);
+        case Target::Qt5: return StartQt5Peer(desktop_, dir_, title);
+        case Target::Qt6: return StartPeer(desktop_, dir_, u"WkImQt"_s, title);
+        case Target::Gtk3: return StartGtkPeer(desktop_, dir_, u"WkImGtk"_s, title);
+        }
+        return nullptr;
+    }
+
+    // Types "ka" and Return as a user would; composed, it arrives as か.
+    static void TypeKaAsTheUser()
+    {
+        RunProgram(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, u"ka"_s});
+        RunProgram(u"xdotool"_s, {u"key"_s, u"Return"_s});
+    }
+
+    void ExpectExactTypingIntoEveryTarget()
+    {
+        for (const TargetCase& t : kTargets) {
+            SCOPED_TRACE(t.name);
+            auto client = Start(t.target);
+            ASSERT_NE(client->window, 0u);
+            const WindowId focus = Focus(desktop_, client->window);
+            ASSERT_NE(focus, 0u);
+            QByteArray expected;
+            if (t.composes) {
+                // The input method is on: the user's "ka" becomes か (a toolkit may take its
+                // first keys before it has reached the input method).
+                for (int attempt = 0; attempt < 5 && !client->Output().endsWith("か"); ++attempt) {
+                    TypeKaAsTheUser();
+                    WaitUntil([&] { return client->Output().endsWith("か"); }, 5s);
+                }
+                ASSERT_TRUE(client->Output().endsWith("か"))
+                    << "the input method does not compose in this target: " << client->Output().toStdString();
+                expected = client->Output();
+            }
+            for (const QString& text : kTexts) {
+                SCOPED_TRACE(text.toStdString());
+                const TypingResult result = desktop_.Type(focus, Chars(text, 10ms), false);
+                EXPECT_EQ(result.stop, TypingResult::Stop::Completed);
+                expected += text.toUtf8();
+                EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 10s))
+                    << "received: " << client->Output().toStdString();
+                if (t.composes) {
+                    // Back in the user's mode, with nothing left composing.
+                    TypeKaAsTheUser();
+                    expected += "か";
+                    EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 10s))
+                        << "received: " << client->Output().toStdString();
+                }
+                expected = client->Output();
+            }
+            client->Kill();
+        }
+    }
+
+    PrivateInputMethod im_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    TempFolder dir_;
+    X11Desktop desktop_;
+};
+
+// fcitx5 with anthy: every new input context starts active, and anthy starts in hiragana.
+class WithFcitx5 : public InputMethodOn {
+protected:
+    void StartFramework() override
+    {
+        im_.WriteConfig(u"fcitx5/profile"_s, "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
+                                             "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                             "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
+                                             "[GroupOrder]\n0=Default\n");
+        im_.WriteConfig(u"fcitx5/config"_s, "[Behavior]\nActiveByDefault=True\nShareInputState=No\n");
+        im_.Set(u"QT_IM_MODULE"_s, u"fcitx"_s);
+        im_.Set(u"GTK_IM_MODULE"_s, u"fcitx"_s);
+        im_.Set(u"XMODIFIERS"_s, u"@im=fcitx"_s);
+        im_.Start(u"fcitx5"_s, {u"--replace"_s, u"--disable=wayland,waylandim,kimpanel,notificationitem"_s});
+        AdoptEnvironment();
+        ASSERT_TRUE(WaitUntil([&] { return CurrentGroup() == u"Default"_s; }, 30s)) << "fcitx5 did not come up";
+    }
+
+    QString CurrentGroup()
+    {
+        QByteArray out;
+        im_.Run(u"dbus-send"_s, {u"--session"_s, u"--print-reply=literal"_s, u"--dest=org.fcitx.Fcitx5"_s,
+                                 u"/controller"_s, u"org.fcitx.Fcitx.Controller1.CurrentInputMethodGroup"_s},
+                &out);
+        return QString::fromUtf8(out).trimmed();
+    }
+};
+
+TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ExpectExactTypingIntoEveryTarget();
+    EXPECT_EQ(CurrentGroup(), u"Default"_s) << "the user's group again";
+}
+
+// IBus with anthy as its global engine, in hiragana mode (anthy's own default is Latin).
+class WithIBus : public InputMethodOn {
+protected:
+    void StartFramework() override
+    {
+        im_.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
+        im_.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
+        im_.Set(u"GTK_IM_MODULE"_s, u"ibus"_s);
+        im_.Set(u"XMODIFIERS"_s, u"@im=ibus"_s);
+        im_.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+        AdoptEnvironment();
+        ASSERT_TRUE(WaitUntil([&] { return ChooseAnthy(); }, 60s)) << "anthy did not become the global engine";
+    }
+
+    // As a panel would; true once anthy is the global engine.
+    bool ChooseAnthy()
+    {
+        QByteArray out;
+        im_.Run(u"ibus"_s, {u"engine"_s}, &out);
+        if (out.trimmed() == "anthy")
+            return true;
+        im_.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s});
+        return false;
+    }
+};
+
+TEST_F(WithIBus, TypingIsExactAndTheInputMethodIsBackAsItWas)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ExpectExactTypingIntoEveryTarget();
+    QByteArray engine;
+    im_.Run(u"ibus"_s, {u"engine"_s}, &engine);
+    EXPECT_EQ(engine.trimmed(), "anthy");
+}
+
+} // namespace
+} // namespace wk::test
