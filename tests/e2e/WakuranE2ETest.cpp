@@ -7,6 +7,7 @@
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
 #include "tests/support/TestFiles.h"
+#include "tests/x11/PrivateInputMethod.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,14 +216,14 @@ protected:
     // button) until something arrives in `file`. Wakuran notes the target at its next tick,
     // which nothing outside shows; a click before it sends nothing at all (so a second
     // click cannot double the text), and the next attempt gives the tick longer.
-    bool sendTo(WindowId target, QPoint control, int clicks, const QString& file)
+    bool sendTo(WindowId target, QPoint control, int clicks, const QString& file, qsizetype sizeBefore = 0)
     {
         for (int attempt = 1; attempt <= 5; ++attempt) {
             if (!desktop.BringToFront(target, 1s))
                 continue;
             QThread::msleep(static_cast<unsigned long>(600 * attempt));  // a tick is 500 ms
             ClickAt(mainWindow(), control, clicks);
-            if (WaitFor([&] { return !Contents(file).isEmpty(); }, 5s))
+            if (WaitFor([&] { return Contents(file).size() > sizeBefore; }, 5s))
                 return true;
         }
         return false;
@@ -444,6 +445,46 @@ TEST_F(WakuranE2E, TenStartsAtOnceLeaveOneInstanceThatStoresEachCopyOnce)
     copy(u"and once more"_s);
     EXPECT_EQ(todaysPhrases(), QStringList({u"after the race"_s, u"and once more"_s}));
     EXPECT_EQ(clipboardDays().size(), 1) << clipboardDays().join(u' ').toStdString();
+}
+
+TEST_F(WakuranE2E, DoubleClickTypesExactlyWhileFcitx5ComposesJapanese)
+{
+    // The usual desktop: fcitx5 on with a Japanese engine in hiragana mode, and every Qt
+    // program, Wakuran included, talking to it.
+    test::PrivateInputMethod im;
+    ASSERT_TRUE(im.BusRunning());
+    ASSERT_TRUE(test::StartFcitx5WithAnthy(im));
+    QProcessEnvironment imEnv;
+    for (const QString& name : {u"DBUS_SESSION_BUS_ADDRESS"_s, u"QT_IM_MODULE"_s, u"GTK_IM_MODULE"_s, u"XMODIFIERS"_s})
+        imEnv.insert(name, im.Environment().value(name));
+    startWakuran(imEnv);
+    const QString phrase = u"Same text テスト abc"_s;
+    copy(phrase);
+
+    const QString file = dir.path(u"typed.txt"_s);
+    startProcess(kBin + u"/wk_text_peer", {u"--out"_s, file, u"--window-title"_s, u"im target"_s}, imEnv);
+    WindowId target = 0;
+    ASSERT_TRUE(WaitFor([&] { return (target = desktop.FindTopLevelWindow(QString(), u"im target"_s)) != 0; }));
+    // The user's "ka" becomes か: the input method is on in the target.
+    auto typeKa = [&] {
+        desktop.BringToFront(target, 1s);
+        RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, u"ka"_s});
+        RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
+    };
+    for (int attempt = 0; attempt < 5 && !Contents(file).endsWith("か"); ++attempt) {
+        typeKa();
+        WaitFor([&] { return Contents(file).endsWith("か"); }, 5s);
+    }
+    ASSERT_TRUE(Contents(file).endsWith("か")) << Contents(file).toStdString();
+    const QByteArray before = Contents(file);
+
+    ASSERT_TRUE(sendTo(target, kFirstPhrase, 2, file, before.size()));
+    EXPECT_TRUE(WaitFor([&] { return Contents(file) == before + phrase.toUtf8(); }, 10s))
+        << Contents(file).toStdString();
+    typeKa();
+    EXPECT_TRUE(WaitFor([&] { return Contents(file) == before + phrase.toUtf8() + "か"; }, 10s))
+        << "the input method composes again: " << Contents(file).toStdString();
+    EXPECT_EQ(test::Fcitx5CurrentGroup(im), u"Default"_s);
 }
 
 TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)

@@ -123,26 +123,8 @@ class WithFcitx5 : public InputMethodOn {
 protected:
     void StartFramework() override
     {
-        im_.WriteConfig(u"fcitx5/profile"_s, "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
-                                             "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                                             "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
-                                             "[GroupOrder]\n0=Default\n");
-        im_.WriteConfig(u"fcitx5/config"_s, "[Behavior]\nActiveByDefault=True\nShareInputState=No\n");
-        im_.Set(u"QT_IM_MODULE"_s, u"fcitx"_s);
-        im_.Set(u"GTK_IM_MODULE"_s, u"fcitx"_s);
-        im_.Set(u"XMODIFIERS"_s, u"@im=fcitx"_s);
-        im_.Start(u"fcitx5"_s, {u"--replace"_s, u"--disable=wayland,waylandim,kimpanel,notificationitem"_s});
+        ASSERT_TRUE(StartFcitx5WithAnthy(im_)) << "fcitx5 did not come up";
         AdoptEnvironment();
-        ASSERT_TRUE(WaitUntil([&] { return CurrentGroup() == u"Default"_s; }, 30s)) << "fcitx5 did not come up";
-    }
-
-    QString CurrentGroup()
-    {
-        QByteArray out;
-        im_.Run(u"dbus-send"_s, {u"--session"_s, u"--print-reply=literal"_s, u"--dest=org.fcitx.Fcitx5"_s,
-                                 u"/controller"_s, u"org.fcitx.Fcitx.Controller1.CurrentInputMethodGroup"_s},
-                &out);
-        return QString::fromUtf8(out).trimmed();
     }
 };
 
@@ -151,7 +133,7 @@ TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
     ASSERT_TRUE(im_.BusRunning());
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
-    EXPECT_EQ(CurrentGroup(), u"Default"_s) << "the user's group again";
+    EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
 }
 
 // IBus with anthy as its global engine, in hiragana mode (anthy's own default is Latin).

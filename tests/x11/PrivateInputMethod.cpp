@@ -152,4 +152,34 @@ void PrivateInputMethod::StopAll()
     processes_.clear();
 }
 
+bool StartFcitx5WithAnthy(PrivateInputMethod& im)
+{
+    im.WriteConfig(u"fcitx5/profile"_s, "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
+                                        "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                        "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
+                                        "[GroupOrder]\n0=Default\n");
+    im.WriteConfig(u"fcitx5/config"_s, "[Behavior]\nActiveByDefault=True\nShareInputState=No\n");
+    im.Set(u"QT_IM_MODULE"_s, u"fcitx"_s);
+    im.Set(u"GTK_IM_MODULE"_s, u"fcitx"_s);
+    im.Set(u"XMODIFIERS"_s, u"@im=fcitx"_s);
+    im.Start(u"fcitx5"_s, {u"--replace"_s, u"--disable=wayland,waylandim,kimpanel,notificationitem"_s});
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kStartCapMs) {
+        if (Fcitx5CurrentGroup(im) == u"Default"_s)
+            return true;
+        usleep(100'000);
+    }
+    return false;
+}
+
+QString Fcitx5CurrentGroup(PrivateInputMethod& im)
+{
+    QByteArray out;
+    im.Run(u"dbus-send"_s, {u"--session"_s, u"--print-reply=literal"_s, u"--dest=org.fcitx.Fcitx5"_s,
+                            u"/controller"_s, u"org.fcitx.Fcitx.Controller1.CurrentInputMethodGroup"_s},
+           &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
 } // namespace wk::test

@@ -52,4 +52,10 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
+// fcitx5 with anthy in the private home, every new input context active and anthy in
+// hiragana, and the variables that lead Qt, GTK and XIM programs to it; true once it answers.
+bool StartFcitx5WithAnthy(PrivateInputMethod& im);
+// The input-method group fcitx5 has switched to, empty when it does not answer.
+QString Fcitx5CurrentGroup(PrivateInputMethod& im);
+
 } // namespace wk::test
