@@ -167,16 +167,10 @@ void InputMethod::Reopen()
 
 void InputMethod::Reset()
 {
-    // Drops what the focused context was composing; right after a typing, fcitx5 has seen
-    // the target's context focused.
-    auto bus = Bus();
-    if (!bus)
-        return;
-    const QDBusMessage state = Call(*bus, u"State"_s);
-    if (!Succeeded(state) || state.arguments().isEmpty() || state.arguments().constFirst().toInt() != 2)
-        return;
-    Call(*bus, u"Deactivate"_s);
-    Call(*bus, u"Activate"_s);
+    // Switching groups drops what any context was composing, whichever one fcitx5 last saw
+    // focused.
+    if (CloseIfOpen())
+        Reopen();
 }
 
 } // namespace wk

@@ -4,7 +4,11 @@
 // step. Targets: xterm (target:0), a Qt window (1) and a GTK3 window (2), which moves the
 // focus to a child window of its own once active.
 // Needs wk_text_peer and wk_gtk_peer (built with the X11 tests) beside it, xterm and openbox.
+// With an input method on (fcitx5 or IBus, each with anthy in hiragana): the characters lost,
+// the time the text takes to arrive, and what switching the input method around a send costs.
 #include "platform/x11/X11Desktop.h"
+#include "tests/x11/PrivateInputMethod.h"
+#include "tests/x11/X11Support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -255,6 +259,72 @@ void SendPhrasesRightAfterActivation(benchmark::State& state)
     state.counters["activation_max_ms"] = slowestActivation;
 }
 BENCHMARK(SendPhrasesRightAfterActivation)->DenseRange(kXterm, kGtk)->ArgName("target")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The 50-character Japanese text at the sending pace into a Qt window, with fcitx5
+// (im:0) or IBus (im:1) on and composing. switch_ms: a send of nothing, which is only the
+// switch away from the input method and back (and the wait for the target to catch up).
+void TypeJapaneseWithInputMethodOn(benchmark::State& state)
+{
+    if (!ReadyForX(state))
+        return;
+    wk::test::PrivateInputMethod im;
+    const bool fcitx5 = state.range(0) == 0;
+    if (fcitx5) {
+        if (!wk::test::StartFcitx5WithAnthy(im)) {
+            state.SkipWithError("fcitx5 did not start");
+            return;
+        }
+    } else {
+        im.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
+        im.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
+        im.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+        const bool anthy = WaitUntil([&] {
+            QByteArray out;
+            im.Run(u"ibus"_s, {u"engine"_s}, &out);
+            if (out.trimmed() == "anthy")
+                return true;
+            im.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s});
+            return false;
+        }, 60000);
+        if (!anthy) {
+            state.SkipWithError("IBus did not take anthy");
+            return;
+        }
+    }
+    std::vector<std::unique_ptr<wk::test::ScopedEnv>> env;
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "PATH",
+                             "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS", "GSETTINGS_BACKEND"})
+        env.push_back(std::make_unique<wk::test::ScopedEnv>(
+            name, im.Environment().value(QString::fromLatin1(name)).toLocal8Bit()));
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    auto target = Start(desktop, dir, kQt, u"WkBenchIm"_s + QString::number(state.range(0)));
+    QList<wk::TypedChar> chars;
+    for (char32_t ch : kJapanese50.toUcs4())
+        chars.append({ch, 10ms});
+    QString expected;
+    double arrival = 0;
+    double switching = 0;
+    for (auto _ : state) {
+        const wk::WindowId focus = Focus(desktop, target->window);
+        QElapsedTimer timer;
+        timer.start();
+        desktop.Type(focus, {}, false);
+        switching += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        desktop.Type(focus, chars, false);
+        expected += kJapanese50;
+        WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 10000);
+        const double took = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(took / 1000);
+        arrival += took;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["lost"] = Lost(expected, QString::fromUtf8(target->Output()));
+    state.counters["arrival_ms"] = arrival / n;
+    state.counters["switch_ms"] = switching / n;
+}
+BENCHMARK(TypeJapaneseWithInputMethodOn)->DenseRange(0, 1)->ArgName("im")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The timer's tracking step: the foreground window with its class and title.
 void TrackingStep(benchmark::State& state)

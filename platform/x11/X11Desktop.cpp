@@ -89,6 +89,7 @@ struct X11Desktop::Impl {
     x11::XConnection x;
     x11::Keyboard keyboard;
     InputMethod inputMethod;
+    bool composingDropped = false;  // by the last typing's switch of the input method
     IBusGlobalEngine ibus;
     std::unique_ptr<QObject> clipboardWatch;  // context of the dataChanged connection
 
@@ -192,6 +193,7 @@ bool X11Desktop::CloseWindow(WindowId window, milliseconds wait)
 
 bool X11Desktop::BringToFront(WindowId window, milliseconds wait)
 {
+    d_->composingDropped = false;  // a new send
     auto& x = d_->x;
     if (!x11::Exists(x, window))
         return false;
@@ -249,6 +251,8 @@ TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, boo
     // composed after all.
     if (closed.WillReopen() || plain.WillRestore())
         d_->keyboard.WaitUntilHandled(focus);
+    // The switch has dropped whatever was composing: a reset right after would only cost time.
+    d_->composingDropped = closed.WillReopen();
     d_->x.DiscardEvents();
     return result;
 }
@@ -267,6 +271,8 @@ bool X11Desktop::IsEscapeDown()
 
 void X11Desktop::ResetInputMethod()
 {
+    if (std::exchange(d_->composingDropped, false))
+        return;
     d_->inputMethod.Reset();
 }
 

@@ -481,10 +481,12 @@ TEST_F(WakuranE2E, DoubleClickTypesExactlyWhileFcitx5ComposesJapanese)
     ASSERT_TRUE(sendTo(target, kFirstPhrase, 2, file, before.size()));
     EXPECT_TRUE(WaitFor([&] { return Contents(file) == before + phrase.toUtf8(); }, 10s))
         << Contents(file).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return test::Fcitx5CurrentGroup(im) == u"Default"_s; }))
+        << "the user's group again: " << test::Fcitx5CurrentGroup(im).toStdString();
+    // Once back, the user's "ka" is composed again: the mode was kept.
     typeKa();
     EXPECT_TRUE(WaitFor([&] { return Contents(file) == before + phrase.toUtf8() + "か"; }, 10s))
         << "the input method composes again: " << Contents(file).toStdString();
-    EXPECT_EQ(test::Fcitx5CurrentGroup(im), u"Default"_s);
 }
 
 TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
