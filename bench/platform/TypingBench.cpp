@@ -269,27 +269,9 @@ void TypeJapaneseWithInputMethodOn(benchmark::State& state)
         return;
     wk::test::PrivateInputMethod im;
     const bool fcitx5 = state.range(0) == 0;
-    if (fcitx5) {
-        if (!wk::test::StartFcitx5WithAnthy(im)) {
-            state.SkipWithError("fcitx5 did not start");
-            return;
-        }
-    } else {
-        im.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
-        im.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
-        im.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
-        const bool anthy = WaitUntil([&] {
-            QByteArray out;
-            im.Run(u"ibus"_s, {u"engine"_s}, &out);
-            if (out.trimmed() == "anthy")
-                return true;
-            im.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s});
-            return false;
-        }, 60000);
-        if (!anthy) {
-            state.SkipWithError("IBus did not take anthy");
-            return;
-        }
+    if (!(fcitx5 ? wk::test::StartFcitx5WithAnthy(im) : wk::test::StartIBusWithAnthy(im))) {
+        state.SkipWithError("the input method did not start with anthy");
+        return;
     }
     std::vector<std::unique_ptr<wk::test::ScopedEnv>> env;
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "PATH",

@@ -22,7 +22,7 @@ public:
     // How long a keycode stays untouched after its press before it is remapped or cleared.
     static constexpr std::chrono::milliseconds kSettle{120};
     // What a client that cannot be asked whether it has caught up is given.
-    static constexpr std::chrono::milliseconds kUnaskedSettle{50};
+    static constexpr std::chrono::milliseconds kUnaskedSettle{150};
     // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
     static constexpr std::chrono::milliseconds kModifierWait{1000};
 

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 
 namespace wk::x11 {
 
@@ -33,6 +34,9 @@ bool WaitFor(XConnection& x, int type, XId window, Clock::time_point deadline, X
 // Nothing when the owner refused the target (`refused` set) or did not answer in time.
 // The stamp and the mark use properties of their own, so that a late answer to one of them
 // cannot pass for the text.
+constexpr std::chrono::milliseconds kChunkWait{1000};
+constexpr std::chrono::seconds kLongestTransfer{30};
+
 std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* refused = nullptr,
                                    const char* propertyName = "WK_SELECTION")
 {
@@ -58,9 +62,13 @@ std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point
         return first->bytes;
 
     // Large texts come in chunks: each deletion of the property asks for the next one,
-    // and an empty chunk ends the transfer.
+    // and an empty chunk ends the transfer. An owner that keeps sending gets a second for
+    // each chunk, so a huge text arrives also on a busy machine, but no transfer goes on
+    // for ever.
+    const Clock::time_point last = Clock::now() + kLongestTransfer;
     QByteArray all;
     for (;;) {
+        deadline = std::min(std::max(deadline, Clock::now() + kChunkWait), last);
         const bool more = WaitFor(x, PropertyNotify, window, deadline, &event, [&](const XEvent& e) {
             return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
         });

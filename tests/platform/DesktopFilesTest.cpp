@@ -1,6 +1,7 @@
 #include "platform/DesktopFiles.h"
 #include "platform/FileVersion.h"
 #include "platform/InstanceLock.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -21,26 +22,7 @@ using namespace std::chrono_literals;
 namespace wk {
 namespace {
 
-// Sets an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
+using test::ScopedEnv;
 
 TEST(FileVersion, TheBuildEmbedsTheProjectVersionInTheProgramFile)
 {

@@ -57,7 +57,11 @@ protected:
     {
         const QString title = u"im target"_s;
         switch (target) {
-        case Target::Xterm: return StartXterm(desktop_, dir_, u"WkImXterm"_s, title);
+        case Target::Xterm: {
+            // Through XIM, xterm cannot be asked whether it has caught up (see the README).
+            const ScopedEnv noXim("XMODIFIERS", QByteArray());
+            return StartXterm(desktop_, dir_, u"WkImXterm"_s, title);
+        }
         case Target::Qt5: return StartQt5Peer(desktop_, dir_, title);
         case Target::Qt6: return StartPeer(desktop_, dir_, u"WkImQt"_s, title);
         case Target::Gtk3: return StartGtkPeer(desktop_, dir_, u"WkImGtk"_s, title);
@@ -136,29 +140,12 @@ TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
     EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
 }
 
-// IBus with anthy as its global engine, in hiragana mode (anthy's own default is Latin).
 class WithIBus : public InputMethodOn {
 protected:
     void StartFramework() override
     {
-        im_.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
-        im_.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
-        im_.Set(u"GTK_IM_MODULE"_s, u"ibus"_s);
-        im_.Set(u"XMODIFIERS"_s, u"@im=ibus"_s);
-        im_.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+        ASSERT_TRUE(StartIBusWithAnthy(im_)) << "anthy did not become IBus's global engine";
         AdoptEnvironment();
-        ASSERT_TRUE(WaitUntil([&] { return ChooseAnthy(); }, 60s)) << "anthy did not become the global engine";
-    }
-
-    // As a panel would; true once anthy is the global engine.
-    bool ChooseAnthy()
-    {
-        QByteArray out;
-        im_.Run(u"ibus"_s, {u"engine"_s}, &out);
-        if (out.trimmed() == "anthy")
-            return true;
-        im_.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s});
-        return false;
     }
 };
 

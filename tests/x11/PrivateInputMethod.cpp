@@ -173,6 +173,28 @@ bool StartFcitx5WithAnthy(PrivateInputMethod& im)
     return false;
 }
 
+bool StartIBusWithAnthy(PrivateInputMethod& im)
+{
+    im.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
+    im.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
+    im.Set(u"GTK_IM_MODULE"_s, u"ibus"_s);
+    im.Set(u"XMODIFIERS"_s, u"@im=ibus"_s);
+    // No panel: it would load each engine's keymap into the X server.
+    im.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+    QElapsedTimer timer;
+    timer.start();
+    // anthy's engine list comes from a script: the first requests may come before it.
+    while (timer.elapsed() < 3 * kStartCapMs) {
+        QByteArray out;
+        im.Run(u"ibus"_s, {u"engine"_s}, &out);
+        if (out.trimmed() == "anthy")
+            return true;
+        im.Run(u"ibus"_s, {u"engine"_s, u"anthy"_s});
+        usleep(200'000);
+    }
+    return false;
+}
+
 QString Fcitx5CurrentGroup(PrivateInputMethod& im)
 {
     QByteArray out;

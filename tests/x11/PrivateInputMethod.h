@@ -55,6 +55,10 @@ private:
 // fcitx5 with anthy in the private home, every new input context active and anthy in
 // hiragana, and the variables that lead Qt, GTK and XIM programs to it; true once it answers.
 bool StartFcitx5WithAnthy(PrivateInputMethod& im);
+// IBus in the private home with anthy as its global engine, in hiragana (anthy's own default
+// is Latin), and the variables that lead Qt and GTK programs to it; true once it is so.
+bool StartIBusWithAnthy(PrivateInputMethod& im);
+
 // The input-method group fcitx5 has switched to, empty when it does not answer.
 QString Fcitx5CurrentGroup(PrivateInputMethod& im);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/X11Desktop.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
 
 #include <QProcess>
@@ -56,31 +57,6 @@ std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, co
 // A Qt 5 text window (wk_qt5_peer) that saves its text on every change; found by its title.
 std::unique_ptr<Client> StartQt5Peer(Desktop& desktop, const TempFolder& dir, const QString& title);
 
-// Sets (or, with a null value, removes) a variable of this process for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
 
 // Brings the window forward and takes its focused window, as the program does before it
 // types; retried while the window manager refuses. 0 when the window never took the focus.
