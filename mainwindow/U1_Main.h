@@ -219,6 +219,7 @@ private:
     Desktop& desktop_;
     TDataModule1& dm_;
     std::unique_ptr<ClipboardCapture> capture_;  // gone once the window has closed
+    QTimer* captureDelay_ = nullptr;             // the wait between a notice and its capture
     Folders folders_;
     QHash<QString, int> sessionSortNo_;  // by case-folded dictionary name
     bool firstShowDone_ = false;

@@ -42,10 +42,17 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
 {
     // Our own paste is read too: it becomes the remembered text (see the capture).
     // Give the copying program time to finish; the window stays responsive meanwhile.
-    QTimer::singleShot(ActiveSettings.ClipDelay ? 100 : 50, this, [this] {
-        if (capture_)
-            capture_->Changed();
-    });
+    // A burst of notices waits on one timer: the capture reads the newest text anyway.
+    if (!captureDelay_) {
+        captureDelay_ = new QTimer(this);
+        captureDelay_->setSingleShot(true);
+        connect(captureDelay_, &QTimer::timeout, this, [this] {
+            if (capture_)
+                capture_->Changed();
+        });
+    }
+    if (!captureDelay_->isActive())
+        captureDelay_->start(ActiveSettings.ClipDelay ? 100 : 50);
 }
 
 CaptureRequest TF1_Main::MakeCaptureRequest()

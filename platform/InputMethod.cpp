@@ -159,6 +159,9 @@ void InputMethod::Reopen()
     if (userGroup_.isEmpty())
         return;
     if (auto bus = Bus()) {
+        // A round trip first: keys the target has passed on to fcitx5 a moment ago are
+        // taken in before the switch, mostly.
+        Call(*bus, u"State"_s);
         Call(*bus, u"SwitchInputMethodGroup"_s, {userGroup_});
         Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
     }
