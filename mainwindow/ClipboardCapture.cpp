@@ -69,18 +69,13 @@ public:
                 return;
             const ClipboardContent content = reader_->Read();
             lastStamp_ = content.stamp;
-            useConnection(connectionString);
+            connectionString_ = connectionString;
             missed = !content.text.isEmpty() && !content.secret && content.text != LoadClipbdMemo(dm_);
         });
         return missed;
     }
 
 private:
-    void useConnection(const QString& connectionString)
-    {
-        connectionString_ = connectionString;
-    }
-
     bool Store(const CaptureRequest& request)
     {
         // The text and its secret mark come from one owner: a password manager's secret
@@ -90,7 +85,7 @@ private:
         const QString& text = content.text;
         if (text.isEmpty() || content.secret)
             return false;
-        useConnection(request.connectionString);
+        connectionString_ = request.connectionString;
         if (text == LoadClipbdMemo(dm_))
             return false;
         // Our own paste is not registered; a copy made elsewhere before the paste's notice

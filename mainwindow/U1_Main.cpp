@@ -62,6 +62,12 @@ TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& fo
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
     desktop_.SetWindowClass(*this, kMainWindowClass);
     capture_ = std::make_unique<ClipboardCapture>(desktop_, [this] { return MakeCaptureRequest(); });
+    captureDelay_ = new QTimer(this);
+    captureDelay_->setSingleShot(true);
+    connect(captureDelay_, &QTimer::timeout, this, [this] {
+        if (capture_)
+            capture_->Changed();
+    });
     connect(capture_.get(), &ClipboardCapture::Captured, this, [this](const CaptureOutcome& outcome) {
         SwallowErrors([&] { ShowCaptured(outcome); });
         Q_EMIT CaptureDone();

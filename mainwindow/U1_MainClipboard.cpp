@@ -43,14 +43,6 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
     // Our own paste is read too: it becomes the remembered text (see the capture).
     // Give the copying program time to finish; the window stays responsive meanwhile.
     // A burst of notices waits on one timer: the capture reads the newest text anyway.
-    if (!captureDelay_) {
-        captureDelay_ = new QTimer(this);
-        captureDelay_->setSingleShot(true);
-        connect(captureDelay_, &QTimer::timeout, this, [this] {
-            if (capture_)
-                capture_->Changed();
-        });
-    }
     if (!captureDelay_->isActive())
         captureDelay_->start(ActiveSettings.ClipDelay ? 100 : 50);
 }

@@ -273,11 +273,7 @@ void TypeJapaneseWithInputMethodOn(benchmark::State& state)
         state.SkipWithError("the input method did not start with anthy");
         return;
     }
-    std::vector<std::unique_ptr<wk::test::ScopedEnv>> env;
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "PATH",
-                             "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS", "GSETTINGS_BACKEND"})
-        env.push_back(std::make_unique<wk::test::ScopedEnv>(
-            name, im.Environment().value(QString::fromLatin1(name)).toLocal8Bit()));
+    const auto adopted = im.AdoptInThisProcess();
     wk::X11Desktop desktop;
     QTemporaryDir dir;
     auto target = Start(desktop, dir, kQt, u"WkBenchIm"_s + QString::number(state.range(0)));

@@ -99,14 +99,6 @@ QString ReadText(XConnection& x, Clock::time_point deadline)
 
 } // namespace
 
-QString ReadClipboard(XConnection& x, std::chrono::milliseconds timeout)
-{
-    if (!x.IsOpen() || XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD")) == None)
-        return QString();
-    x.DiscardEvents();
-    return ReadText(x, Clock::now() + timeout);
-}
-
 bool IsSecretHint(const QByteArray& hint)
 {
     return hint.trimmed() == "secret";

@@ -70,23 +70,14 @@ bool QtOnX11()
 
 struct X11Desktop::Impl {
     explicit Impl(const QByteArray& display)
-        : displayName(display), x(display), keyboard(x), ibus(display, KeymapLayout(x), KeymapVariant(x))
+        : displayName(display), x(display), keymap(x11::ReadKeymapNames(x).value_or(x11::KeymapNames{})),
+          keyboard(x), ibus(display, keymap.layout, keymap.variant)
     {
-    }
-
-    static QString KeymapLayout(x11::XConnection& x)
-    {
-        const auto names = x11::ReadKeymapNames(x);
-        return names ? names->layout : QString();
-    }
-    static QString KeymapVariant(x11::XConnection& x)
-    {
-        const auto names = x11::ReadKeymapNames(x);
-        return names ? names->variant : QString();
     }
 
     QByteArray displayName;
     x11::XConnection x;
+    x11::KeymapNames keymap;  // as the session started: it chooses IBus's keyboard engine
     x11::Keyboard keyboard;
     InputMethod inputMethod;
     bool composingDropped = false;  // by the last typing's switch of the input method

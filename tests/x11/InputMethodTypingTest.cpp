@@ -32,26 +32,13 @@ const TargetCase kTargets[] = {
 
 const QString kTexts[] = {u"Same text テスト abc"_s, u"hello world abc xyz"_s};
 
-// The variables of this process that programs it starts, and its own desktop layer, read
-// to find the input method.
-const char* const kImVariables[] = {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                    "XDG_DATA_HOME", "GSETTINGS_BACKEND", "PATH", "IBUS_ADDRESS",
-                                    "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS", "NO_AT_BRIDGE"};
-
 class InputMethodOn : public testing::Test {
 protected:
     // Starts the framework with its Japanese engine on; returns once it composes.
     virtual void StartFramework() = 0;
 
     // This process and the programs it starts use the private framework from now on.
-    void AdoptEnvironment()
-    {
-        const QProcessEnvironment env = im_.Environment();
-        for (const char* name : kImVariables)
-            env_.push_back(std::make_unique<ScopedEnv>(
-                name, env.contains(QString::fromLatin1(name)) ? env.value(QString::fromLatin1(name)).toLocal8Bit()
-                                                              : QByteArray()));
-    }
+    void AdoptEnvironment() { env_ = im_.AdoptInThisProcess(); }
 
     std::unique_ptr<Client> Start(Target target)
     {

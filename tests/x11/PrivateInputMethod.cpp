@@ -152,6 +152,19 @@ void PrivateInputMethod::StopAll()
     processes_.clear();
 }
 
+std::vector<std::unique_ptr<ScopedEnv>> PrivateInputMethod::AdoptInThisProcess() const
+{
+    const QProcessEnvironment env = Environment();
+    std::vector<std::unique_ptr<ScopedEnv>> held;
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                             "GSETTINGS_BACKEND", "PATH", "IBUS_ADDRESS", "QT_IM_MODULE", "GTK_IM_MODULE",
+                             "XMODIFIERS", "NO_AT_BRIDGE"}) {
+        const QString key = QString::fromLatin1(name);
+        held.push_back(std::make_unique<ScopedEnv>(name, env.contains(key) ? env.value(key).toLocal8Bit() : QByteArray()));
+    }
+    return held;
+}
+
 bool StartFcitx5WithAnthy(PrivateInputMethod& im)
 {
     im.WriteConfig(u"fcitx5/profile"_s, "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
 
 #include <QProcess>
@@ -35,6 +36,9 @@ public:
     // the system's programs first (a Python of the user's own may lack the modules an engine
     // imports), no accessibility bus, settings in a plain file.
     QProcessEnvironment Environment() const;
+    // Gives this process the variables of Environment() that lead to the framework (the bus,
+    // the folders, the toolkit modules), until the returned holders go.
+    std::vector<std::unique_ptr<ScopedEnv>> AdoptInThisProcess() const;
 
     // Starts a long-running program (the framework's daemon, a client) with Environment().
     QProcess& Start(const QString& program, const QStringList& arguments);
