@@ -1,5 +1,6 @@
 #include "platform/x11/Keyboard.h"
 
+#include "platform/BusThreads.h"
 #include "platform/x11/ClientPing.h"
 #include "platform/x11/KeySlotPlanner.h"
 #include "platform/x11/Keysyms.h"
@@ -320,9 +321,13 @@ bool Keyboard::Press(SpecialKey key)
 
 void Keyboard::WaitUntilHandled(XId focus)
 {
-    ClientPing ping(x_, focus ? TopLevelOf(x_, focus) : 0);
+    const XId topLevel = focus ? TopLevelOf(x_, focus) : 0;
+    ClientPing ping(x_, topLevel);
     if (!ping.Supported() || !ping.WaitForAnswer(std::chrono::seconds(1)))
         std::this_thread::sleep_for(kUnaskedSettle);
+    // Handled is not yet sent on: the keys may still wait in its bus thread.
+    if (topLevel)
+        WaitUntilBusThreadsIdle(LocalPidOf(x_, topLevel), kBusThreadWait);
 }
 
 bool Keyboard::IsEscapeDown()

@@ -23,6 +23,8 @@ public:
     static constexpr std::chrono::milliseconds kSettle{120};
     // What a client that cannot be asked whether it has caught up is given.
     static constexpr std::chrono::milliseconds kUnaskedSettle{150};
+    // The longest wait for the client's bus thread to pass its keys on to the input method.
+    static constexpr std::chrono::milliseconds kBusThreadWait{500};
     // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
     static constexpr std::chrono::milliseconds kModifierWait{1000};
 

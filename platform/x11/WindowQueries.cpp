@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 namespace wk::x11 {
 
 namespace {
@@ -131,6 +133,20 @@ qint64 PidOf(XConnection& x, XId window)
     if (!p || p->Ids().empty())
         return -1;
     return static_cast<qint64>(p->Ids().front());
+}
+
+qint64 LocalPidOf(XConnection& x, XId window)
+{
+    const auto machine = x.GetProperty(window, XA_WM_CLIENT_MACHINE);
+    if (!machine || machine->format != 8)
+        return -1;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return -1;
+    QByteArray name = machine->bytes;
+    if (const qsizetype nul = name.indexOf('\0'); nul >= 0)
+        name.truncate(nul);
+    return name == QByteArray(host) ? PidOf(x, window) : -1;
 }
 
 bool HasWindowManager(XConnection& x)

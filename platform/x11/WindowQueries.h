@@ -13,6 +13,8 @@ bool Exists(XConnection& x, XId window);
 bool IsShownOrMinimized(XConnection& x, XId window);
 bool IsDockOrDesktop(XConnection& x, XId window);
 qint64 PidOf(XConnection& x, XId window);  // -1 when the window does not say
+// Its process on this machine (WM_CLIENT_MACHINE is ours), else -1.
+qint64 LocalPidOf(XConnection& x, XId window);
 bool HasWindowManager(XConnection& x);     // an EWMH window manager is running
 // _NET_ACTIVE_WINDOW; without a window manager, the top-level window holding the focus.
 XId ActiveWindow(XConnection& x);
