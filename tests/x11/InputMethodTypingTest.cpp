@@ -6,8 +6,15 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -125,6 +132,81 @@ TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
     EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
+}
+
+// Holds a program's bus thread back, as a busy machine would: the thread may run only on
+// the first processor, which a real-time thread of ours takes in long bursts. Needs the
+// right to real-time scheduling (root has it).
+class BusThreadHeldBack {
+public:
+    explicit BusThreadHeldBack(qint64 pid)
+    {
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        CPU_SET(0, &first);
+        const QString tasks = u"/proc/%1/task"_s.arg(pid);
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + u'/' + tid + u"/comm"_s);
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QDBusConnection")
+                held_ = sched_setaffinity(tid.toInt(), sizeof first, &first) == 0;
+        }
+        std::atomic<int> started{0};
+        spinner_ = std::thread([this, first, &started] {
+            const sched_param realTime{1};
+            const bool ok = sched_setaffinity(0, sizeof first, &first) == 0
+                && sched_setscheduler(0, SCHED_FIFO, &realTime) == 0;
+            started = ok ? 1 : -1;
+            while (ok && !stop_) {
+                const auto burst = std::chrono::steady_clock::now() + 150ms;
+                while (!stop_ && std::chrono::steady_clock::now() < burst)
+                    ;
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        while (started == 0)
+            std::this_thread::yield();
+        held_ = held_ && started == 1;
+    }
+    ~BusThreadHeldBack()
+    {
+        stop_ = true;
+        spinner_.join();
+    }
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread spinner_;
+};
+
+// Keys the target has handled but its bus thread has not yet passed on are not overtaken by
+// the switch back.
+TEST_F(WithFcitx5, KeysStillInTheTargetsBusThreadAreNotOvertaken)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    auto client = Start(Target::Qt6);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop_, client->window);
+    ASSERT_NE(focus, 0u);
+    for (int attempt = 0; attempt < 5 && !client->Output().endsWith("か"); ++attempt) {
+        TypeKaAsTheUser();
+        WaitUntil([&] { return client->Output().endsWith("か"); }, 5s);
+    }
+    ASSERT_TRUE(client->Output().endsWith("か"));
+    QByteArray expected = client->Output();
+    const BusThreadHeldBack heldBack(client->process().processId());
+    if (!heldBack.Held())
+        GTEST_SKIP() << "no right to real-time scheduling here";
+    for (int send = 0; send < 5; ++send) {
+        const QString text = u"hello world abc xyz"_s;
+        EXPECT_EQ(desktop_.Type(focus, Chars(text, 0ms), false).stop, TypingResult::Stop::Completed);
+        expected += text.toUtf8();
+        EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 10s))
+            << "received: " << client->Output().toStdString();
+        expected = client->Output();
+    }
 }
 
 class WithIBus : public InputMethodOn {
