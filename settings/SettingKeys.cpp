@@ -82,6 +82,13 @@ constexpr bool InKeyOrder()
 static_assert(InKeyOrder(), "the table lists the keys in the order of SettingKey");
 static_assert(kSettings.size() == static_cast<size_t>(SettingKey::SortNo) + 1, "every key has its row");
 
+// A word of the table as a string without a copy: the table's literals last as long as
+// the program, and the settings file is read key by key.
+QString Unowned(QStringView word)
+{
+    return QString::fromRawData(word.data(), word.size());
+}
+
 const SettingDefinition& Typed(SettingKey key, SettingType type)
 {
     const SettingDefinition& setting = Setting(key);
@@ -112,7 +119,9 @@ QString EnvironmentSection(QStringView word, int environment)
 QString SettingSection(SettingKey key, int environment)
 {
     const SettingDefinition& setting = Setting(key);
-    return EnvironmentSection(setting.section, setting.sectionKind == SectionKind::PerEnvironment ? environment : 0);
+    if (setting.sectionKind == SectionKind::Global || environment == 0)
+        return Unowned(setting.section);
+    return EnvironmentSection(setting.section, environment);
 }
 
 bool DefaultBool(SettingKey key)
@@ -128,7 +137,7 @@ int DefaultInteger(SettingKey key)
 QString DefaultText(SettingKey key, const Folders& folders)
 {
     const SettingDefinition& setting = Typed(key, SettingType::Text);
-    return setting.defaultPath ? folders.*setting.defaultPath : setting.defaultText.toString();
+    return setting.defaultPath ? folders.*setting.defaultPath : Unowned(setting.defaultText);
 }
 
 bool ReadBool(const ProfileFile& profile, SettingKey key, int environment)
