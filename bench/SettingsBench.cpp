@@ -1,5 +1,6 @@
 // The settings file is read key by key at the moment of use, and the conversion table
 // runs over every captured clipboard text: both must stay cheap on large inputs.
+#include "settings/ActiveSettings.h"
 #include "settings/ConversionTable.h"
 #include "settings/ProfileFile.h"
 
@@ -31,9 +32,29 @@ void ReadOneKeyOf500Lines(benchmark::State& state)
     WriteFile(path, content);
     const wk::ProfileFile profile(path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(profile.readInteger(u"section9", u"key48", 0));
+        benchmark::DoNotOptimize(profile.ReadInteger(u"section9", u"key48", 0));
 }
 BENCHMARK(ReadOneKeyOf500Lines)->Unit(benchmark::kMicrosecond);
+
+// What the start reads of the settings: every key of environment 0 and the names of the
+// other three, from a file as the template leaves it plus a session's keys.
+void ReadStartSettings(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const wk::Folders folders = wk::Folders::Under(dir.filePath(u"prog"_s), dir.path(), dir.path());
+    const QString path = dir.filePath(u"Wakuran.ini"_s);
+    QFile iniTemplate(QStringLiteral(WK_INI_TEMPLATE));
+    if (!iniTemplate.open(QIODevice::ReadOnly))
+        std::abort();
+    WriteFile(path, iniTemplate.readAll() + "\r\nDicPath=仕事\r\nCatePath=\r\nReading=0\r\n[Sort]\r\n仕事=3\r\n");
+    const wk::ProfileFile profile(path);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(wk::ReadStartSettings(profile, folders));
+        for (int n = 1; n < wk::kEnvironmentCount; ++n)
+            benchmark::DoNotOptimize(wk::EnvironmentName(profile, n));
+    }
+}
+BENCHMARK(ReadStartSettings)->Unit(benchmark::kMicrosecond);
 
 // 100 pairs over 1 MB of mixed text, read from the file as at every capture.
 void ApplyTableOf100PairsTo1MB(benchmark::State& state)

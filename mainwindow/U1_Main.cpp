@@ -202,9 +202,9 @@ void TF1_Main::FormCreate()
         const ProfileFile profile = Profile();
         RememberedRect = ReadWindowPlace(profile);
         SetWindowRect(RememberedRect);
-        MB_Posi->setChecked(profile.readBool(u"Window", u"WindowPosition", false));
+        MB_Posi->setChecked(ReadBool(profile, SettingKey::WindowPosition));
         ActiveSettings = ReadStartSettings(profile, folders_);
-        ApplyReadingColour(profile.readBool(u"Config", u"Reading", false));
+        ApplyReadingColour(ReadBool(profile, SettingKey::Reading));
         for (int n = 1; n < kEnvironmentCount; ++n)
             MB_Opt[static_cast<size_t>(n)]->setText(QString::number(n) + u"：" + EnvironmentName(profile, n));
 
@@ -235,8 +235,8 @@ void TF1_Main::showEvent(QShowEvent* event)
 void TF1_Main::FormShow()
 {
     const ProfileFile profile = Profile();
-    const QString dicName = profile.readString(u"Config", u"DicPath", kClipboardDicName);
-    const QString cateName = profile.readString(u"Config", u"CatePAth", QString());
+    const QString dicName = ReadText(profile, SettingKey::DicPath);
+    const QString cateName = ReadText(profile, SettingKey::CatePath);
     SortNo = StoredSortNo(dicName);
     for (size_t i = 0; i < Sort.size(); ++i)
         Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
@@ -373,8 +373,8 @@ void TF1_Main::Sort01Click(int sortNo)
 int TF1_Main::StoredSortNo(const QString& dicName) const
 {
     if (!ProfileFile::IsWritableKey(dicName))
-        return sessionSortNo_.value(dicName.toCaseFolded(), 5);
-    return Profile().readInteger(u"Sort", dicName, 5);
+        return sessionSortNo_.value(dicName.toCaseFolded(), DefaultInteger(SettingKey::SortNo));
+    return ReadSortNo(Profile(), dicName);
 }
 
 void TF1_Main::StoreSortNo(const QString& dicName, int sortNo)
@@ -385,7 +385,7 @@ void TF1_Main::StoreSortNo(const QString& dicName, int sortNo)
         sessionSortNo_.insert(dicName.toCaseFolded(), sortNo);
         return;
     }
-    Profile().writeInteger(u"Sort", dicName, sortNo);
+    WriteSortNo(Profile(), dicName, sortNo);
 }
 
 void TF1_Main::Sort88Click()

@@ -155,13 +155,7 @@ public:
     void TB_EndClick();
     void FormClose();
     // What the window leaves in the settings file when it closes.
-    struct ClosingState {
-        QRect place;
-        bool rememberPlace = false;
-        QString dicName;
-        QString cateName;
-        bool reading = false;
-    };
+    using ClosingState = ClosingSettings;
     ClosingState CurrentClosingState() const;
     // FormClose for a process that is ending without its display: writes the end line and
     // the state noted at the last tick, touching no widget. Safe on any thread.

@@ -188,23 +188,6 @@ void TF1_Main::TB_EndClick()
     close();
 }
 
-namespace {
-
-// One replacement of the file: a kill halfway can leave no mix of old and new keys.
-void WriteClosingSettings(const ProfileFile& profile, const TF1_Main::ClosingState& state)
-{
-    using Entry = ProfileFile::Entry;
-    QList<Entry> entries;
-    if (!state.rememberPlace)
-        entries = WindowPlaceEntries(state.place);
-    entries << Entry::Bool(u"Window", u"WindowPosition", state.rememberPlace)
-            << Entry::Text(u"Config", u"DicPath", state.dicName) << Entry::Text(u"Config", u"CatePath", state.cateName)
-            << Entry::Bool(u"Config", u"Reading", state.reading);
-    profile.writeAll(entries);
-}
-
-} // namespace
-
 TF1_Main::ClosingState TF1_Main::CurrentClosingState() const
 {
     return {WindowRect(), MB_Posi->isChecked(), CurrentDicName(), CurrentCateName(), ReadingMode()};

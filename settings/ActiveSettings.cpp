@@ -1,44 +1,74 @@
 #include "settings/ActiveSettings.h"
 
+#include <variant>
+
 namespace wk {
 namespace {
 
-// A number outside its range is as unusable as a word: the default holds.
-int ReadRanged(const ProfileFile& profile, QStringView section, QStringView key,
-               int defaultValue, int low, int high)
+using K = SettingKey;
+using S = TActiveSettings;
+
+// Which field of the record holds which key, in the order of the table.
+struct Field {
+    SettingKey key;
+    std::variant<bool S::*, int S::*, QString S::*> member;
+};
+
+constexpr Field kFields[] = {
+    {K::StayOnTop, &S::StayOnTop}, {K::AlphaBlend, &S::AlphaBlend}, {K::Hidden, &S::Hidden},
+    {K::HiddenTime, &S::HiddenTime}, {K::CrLf, &S::CrLf},           {K::BefWord, &S::BefWord},
+    {K::BefWText, &S::BefWText},   {K::BefWLine, &S::BefWLine},     {K::AftWord, &S::AftWord},
+    {K::AftWText, &S::AftWText},   {K::AftWLine, &S::AftWLine},     {K::OneLine, &S::OneLine},
+    {K::CommaWord, &S::CommaWord}, {K::StrCnv, &S::StrCnv},         {K::ClipSave, &S::ClipSave},
+    {K::ClipDel, &S::ClipDel},     {K::Deldate, &S::Deldate},       {K::DelErase, &S::DelErase},
+    {K::ClipDelay, &S::ClipDelay},
+};
+
+// The fields of one kind: those kept per environment, or those environment 0 alone holds.
+template <typename Visit>
+void ForEachField(SectionKind kind, Visit visit)
 {
-    const int value = profile.readInteger(section, key, defaultValue);
-    return value < low || value > high ? defaultValue : value;
+    for (const Field& field : kFields) {
+        if (Setting(field.key).sectionKind == kind)
+            visit(field);
+    }
+}
+
+void ReadFields(const ProfileFile& profile, int environment, SectionKind kind, TActiveSettings& s)
+{
+    ForEachField(kind, [&](const Field& f) {
+        if (const auto* flag = std::get_if<bool S::*>(&f.member))
+            s.**flag = ReadBool(profile, f.key, environment);
+        else if (const auto* number = std::get_if<int S::*>(&f.member))
+            s.**number = ReadInteger(profile, f.key, environment);
+        else
+            s.*std::get<QString S::*>(f.member) = ReadText(profile, f.key, environment);
+    });
+}
+
+void AddEntries(const TActiveSettings& s, int environment, SectionKind kind, QList<ProfileFile::Entry>& entries)
+{
+    ForEachField(kind, [&](const Field& f) {
+        if (const auto* flag = std::get_if<bool S::*>(&f.member))
+            entries << BoolEntry(f.key, s.**flag, environment);
+        else if (const auto* number = std::get_if<int S::*>(&f.member))
+            entries << IntegerEntry(f.key, s.**number, environment);
+        else
+            entries << TextEntry(f.key, s.*std::get<QString S::*>(f.member), environment);
+    });
+}
+
+QList<ProfileFile::Entry> PlaceEntries(const QRect& place)
+{
+    return {IntegerEntry(K::WindowTop, place.top()), IntegerEntry(K::WindowLeft, place.left()),
+            IntegerEntry(K::Width, place.width()), IntegerEntry(K::Height, place.height())};
 }
 
 } // namespace
 
-QString EnvironmentSection(QStringView word, int environment)
-{
-    if (environment == 0)
-        return word.toString();
-    return word.toString() + QString::number(environment);
-}
-
 void ReadEnvironmentSettings(const ProfileFile& profile, int environment, TActiveSettings& s)
 {
-    const QString window = EnvironmentSection(u"Window", environment);
-    const QString config = EnvironmentSection(u"Config", environment);
-    s.StayOnTop = profile.readBool(window, u"StayOnTop", true);
-    s.AlphaBlend = ReadRanged(profile, window, u"AlphaBlend", 255, 0, 255);
-    s.Hidden = profile.readBool(config, u"Hidden", true);
-    s.HiddenTime = ReadRanged(profile, config, u"HiddenTime", 10, 0, 999);
-    s.CrLf = profile.readBool(config, u"CrLf", false);
-    s.BefWord = profile.readBool(config, u"BefWord", false);
-    s.BefWText = profile.readString(config, u"BefWText", QString());
-    s.BefWLine = profile.readBool(config, u"BefWLine", true);
-    s.AftWord = profile.readBool(config, u"AftWord", false);
-    s.AftWText = profile.readString(config, u"AftWText", QString());
-    s.AftWLine = profile.readBool(config, u"AftWLine", true);
-    s.OneLine = profile.readBool(config, u"1Line", false);
-    s.CommaWord = profile.readBool(config, u"CommaWord", false);
-    s.StrCnv = profile.readBool(config, u"StrCnv", false);
-    s.ClipSave = profile.readBool(config, u"ClipSave", false);
+    ReadFields(profile, environment, SectionKind::PerEnvironment, s);
     s.OptName = EnvironmentName(profile, environment);
     s.ActiveEnvironment = environment;
 }
@@ -47,49 +77,54 @@ TActiveSettings ReadStartSettings(const ProfileFile& profile, const Folders& fol
 {
     TActiveSettings s;
     ReadEnvironmentSettings(profile, 0, s);
-    s.ClipDel = profile.readBool(u"Config", u"ClipDel", false);
-    s.Deldate = ReadRanged(profile, u"Config", u"Deldate", 10, 1, 99);
-    s.DelErase = profile.readBool(u"Config", u"DelErase", false);
-    s.ClipDelay = profile.readBool(u"Config", u"ClipDelay", false);
-    s.DbPath = profile.readString(u"System", u"DBName", folders.DefaultDbPath);
-    s.BackupPath = profile.readString(u"System", u"Bkup", folders.DefaultBackupPath);
-    s.ConnectionString = BuildConnectionString(s.DbPath, ReadDbPassword(profile));
+    ReadFields(profile, 0, SectionKind::Global, s);
+    s.DbPath = ReadText(profile, K::DbName, 0, folders);
+    s.BackupPath = ReadText(profile, K::Bkup, 0, folders);
+    s.ConnectionString = BuildConnectionString(s.DbPath, ReadText(profile, K::DbPassword));
     return s;
+}
+
+QList<ProfileFile::Entry> EnvironmentEntries(const TActiveSettings& s, int environment)
+{
+    QList<ProfileFile::Entry> entries;
+    AddEntries(s, environment, SectionKind::PerEnvironment, entries);
+    entries << TextEntry(K::OptName, environment == 0 ? kStandardEnvironmentName : s.OptName, environment);
+    if (environment == 0)
+        AddEntries(s, 0, SectionKind::Global, entries);
+    return entries;
 }
 
 bool EnvironmentIsNamed(const ProfileFile& profile, int environment)
 {
-    return environment == 0 || profile.find(EnvironmentSection(u"System", environment), u"OptName").has_value();
+    return environment == 0 || profile.Find(SettingSection(K::OptName, environment), Setting(K::OptName).name).has_value();
 }
 
 QString EnvironmentName(const ProfileFile& profile, int environment)
 {
     if (environment == 0)
         return kStandardEnvironmentName;
-    return profile.readString(EnvironmentSection(u"System", environment), u"OptName", kUnnamedEnvironmentName);
+    return ReadText(profile, K::OptName, environment);
 }
 
 QRect ReadWindowPlace(const ProfileFile& profile)
 {
-    return QRect(profile.readInteger(u"Window", u"WindowLeft", 0), profile.readInteger(u"Window", u"WindowTop", 0),
-                 profile.readInteger(u"Window", u"Width", 288), profile.readInteger(u"Window", u"Height", 344));
-}
-
-QList<ProfileFile::Entry> WindowPlaceEntries(const QRect& place)
-{
-    using Entry = ProfileFile::Entry;
-    return {Entry::Integer(u"Window", u"WindowTop", place.top()), Entry::Integer(u"Window", u"WindowLeft", place.left()),
-            Entry::Integer(u"Window", u"Width", place.width()), Entry::Integer(u"Window", u"Height", place.height())};
+    return QRect(ReadInteger(profile, K::WindowLeft), ReadInteger(profile, K::WindowTop), ReadInteger(profile, K::Width),
+                 ReadInteger(profile, K::Height));
 }
 
 void WriteWindowPlace(const ProfileFile& profile, const QRect& place)
 {
-    profile.writeAll(WindowPlaceEntries(place));
+    profile.WriteAll(PlaceEntries(place));
 }
 
-QString ReadDbPassword(const ProfileFile& profile)
+void WriteClosingSettings(const ProfileFile& profile, const ClosingSettings& state)
 {
-    return profile.readString(u"System", u"DBPassword", kDefaultDbPassword);
+    QList<ProfileFile::Entry> entries;
+    if (!state.rememberPlace)
+        entries = PlaceEntries(state.place);
+    entries << BoolEntry(K::WindowPosition, state.rememberPlace) << TextEntry(K::DicPath, state.dicName)
+            << TextEntry(K::CatePath, state.cateName) << BoolEntry(K::Reading, state.reading);
+    profile.WriteAll(entries);
 }
 
 QString BuildConnectionString(const QString& dbPath, const QString& password)

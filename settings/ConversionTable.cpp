@@ -238,7 +238,7 @@ LoadedConversionTable::LoadedConversionTable(ConversionTable table) : table_(std
     }
 }
 
-QString LoadedConversionTable::apply(QString text) const
+QString LoadedConversionTable::Apply(QString text) const
 {
     // Only the rows whose key is in the text can match. The rows are taken in their
     // order through one cursor per key found; a replacement may bring new keys in, and
@@ -293,12 +293,12 @@ QString LoadedConversionTable::apply(QString text) const
 
 QString ApplyConversionPairs(QString text, const ConversionTable& table)
 {
-    return LoadedConversionTable(table).apply(std::move(text));
+    return LoadedConversionTable(table).Apply(std::move(text));
 }
 
 QString ApplyConversionTable(const QString& text, const QString& conversionFile)
 {
-    return LoadConversionTable(conversionFile)->apply(text);
+    return LoadConversionTable(conversionFile)->Apply(text);
 }
 
 } // namespace wk

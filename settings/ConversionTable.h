@@ -40,9 +40,8 @@ void WriteConversionFile(const QString& path, const ConversionTable& table,
 class LoadedConversionTable {
 public:
     explicit LoadedConversionTable(ConversionTable table);
-    const ConversionTable& table() const { return table_; }
     // As ApplyConversionPairs.
-    QString apply(QString text) const;
+    QString Apply(QString text) const;
 
 private:
     ConversionTable table_;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <dirent.h>
@@ -34,7 +35,7 @@ void CheckProgramFiles(int folderFd, const QString& folder)
         ::close(listFd);
         return;
     }
-    QString refusal;
+    const auto closeList = qScopeGuard([list] { ::closedir(list); });
     while (const dirent* entry = ::readdir(list)) {
         const QString name = QFile::decodeName(entry->d_name);
         if (!IsProgramFile(name))
@@ -42,19 +43,13 @@ void CheckProgramFiles(int folderFd, const QString& folder)
         struct stat st {};
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        const QString path = folder + name;
         // A FIFO or device of the user's own is left to the reads, which refuse it one
         // by one, so the program still starts on its defaults.
         if (S_ISLNK(st.st_mode))
-            refusal = SymbolicLinkMessage(path);
-        else if (st.st_uid != ::geteuid())
-            refusal = OtherOwnerMessage(path);
-        if (!refusal.isEmpty())
-            break;
+            throw Error(SymbolicLinkMessage(folder + name));
+        if (st.st_uid != ::geteuid())
+            throw Error(OtherOwnerMessage(folder + name));
     }
-    ::closedir(list);
-    if (!refusal.isEmpty())
-        throw Error(refusal);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ public:
           codec_(bom_ == ByteOrderMark::Utf8 ? &TextCodec::Utf8() : &localeCodec)
     {
         const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMarkSize(bom_));
-        if (isUtf16()) {
+        if (IsUtf16()) {
             units_ = DecodeUtf16(body, bom_ == ByteOrderMark::Utf16LE);
             tail_ = body.sliced(units_.size() * 2).toByteArray();
         } else {
@@ -55,27 +55,27 @@ public:
         }
     }
 
-    const QString& units() const { return units_; }
-    void setUnits(QString units) { units_ = std::move(units); }
-    QString decode(QStringView units) const
+    const QString& Units() const { return units_; }
+    void SetUnits(QString units) { units_ = std::move(units); }
+    QString Decode(QStringView units) const
     {
-        return isUtf16() ? units.toString() : codec_->decode(units.toLatin1());
+        return IsUtf16() ? units.toString() : codec_->decode(units.toLatin1());
     }
 
-    QString encode(QStringView text) const
+    QString Encode(QStringView text) const
     {
-        return isUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
+        return IsUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
     }
 
     // The file holding its units, with the mark it was read with.
-    QByteArray toBytes() const
+    QByteArray ToBytes() const
     {
-        QByteArray body = isUtf16() ? EncodeUtf16(units_, bom_ == ByteOrderMark::Utf16LE) : units_.toLatin1();
+        QByteArray body = IsUtf16() ? EncodeUtf16(units_, bom_ == ByteOrderMark::Utf16LE) : units_.toLatin1();
         return ByteOrderMarkBytes(bom_).toByteArray() + body + tail_;
     }
 
 private:
-    bool isUtf16() const { return bom_ == ByteOrderMark::Utf16LE || bom_ == ByteOrderMark::Utf16BE; }
+    bool IsUtf16() const { return bom_ == ByteOrderMark::Utf16LE || bom_ == ByteOrderMark::Utf16BE; }
 
     ByteOrderMark bom_;
     const TextCodec* codec_;
@@ -105,22 +105,22 @@ public:
     explicit RawProfile(const ProfileUnits& file) : file_(file) {}
 
     // The names as given; blanks around them are ignored here as in the file.
-    Lookup find(QStringView section, QStringView key) const
+    Lookup Find(QStringView section, QStringView key) const
     {
         section = Trimmed(section);
         key = Trimmed(key);
-        const QString& units = file_.units();
+        const QString& units = file_.Units();
         Lookup found;
         bool inSection = false;
         qsizetype pos = 0;
         while (pos < units.size()) {
-            const RawLine line = nextLine(pos);
+            const RawLine line = NextLine(pos);
             pos = line.next;
-            const qsizetype first = firstNonBlank(line);
+            const qsizetype first = FirstNonBlank(line);
             if (first == line.end)
                 continue;
             if (units[first] == u'[') {
-                const QString text = decode(line);
+                const QString text = Decode(line);
                 const QStringView trimmed = Trimmed(text);
                 const qsizetype close = trimmed.lastIndexOf(u']');
                 if (close > 0) {
@@ -129,15 +129,15 @@ public:
                     inSection = SameName(Trimmed(trimmed.sliced(1, close - 1)), section);
                     if (inSection) {
                         found.sectionFound = true;
-                        markSectionEnd(found, line);
+                        MarkSectionEnd(found, line);
                     }
                     continue;
                 }
             }
             if (!inSection)
                 continue;
-            markSectionEnd(found, line);
-            const QString text = decode(line);
+            MarkSectionEnd(found, line);
+            const QString text = Decode(line);
             const qsizetype equals = text.indexOf(u'=');
             if (equals < 0 || !SameName(Trimmed(QStringView(text).first(equals)), key))
                 continue;
@@ -150,9 +150,9 @@ public:
     }
 
     // The key line up to its value, which a rewrite keeps as the user wrote it.
-    QStringView keyPrefix(const RawLine& line) const
+    QStringView KeyPrefix(const RawLine& line) const
     {
-        const QString& units = file_.units();
+        const QString& units = file_.Units();
         qsizetype p = units.indexOf(u'=', line.begin) + 1;
         while (p < line.end && IsBlank(units[p].unicode()))
             ++p;
@@ -160,9 +160,9 @@ public:
     }
 
 private:
-    RawLine nextLine(qsizetype pos) const
+    RawLine NextLine(qsizetype pos) const
     {
-        const QString& units = file_.units();
+        const QString& units = file_.Units();
         const qsizetype size = units.size();
         qsizetype end = pos;
         while (end < size && units[end] != u'\r' && units[end] != u'\n')
@@ -175,23 +175,23 @@ private:
         return {pos, end, next};
     }
 
-    qsizetype firstNonBlank(const RawLine& line) const
+    qsizetype FirstNonBlank(const RawLine& line) const
     {
         qsizetype p = line.begin;
-        while (p < line.end && IsBlank(file_.units()[p].unicode()))
+        while (p < line.end && IsBlank(file_.Units()[p].unicode()))
             ++p;
         return p;
     }
 
-    static void markSectionEnd(Lookup& found, const RawLine& line)
+    static void MarkSectionEnd(Lookup& found, const RawLine& line)
     {
         found.sectionEnd = line.next;
         found.sectionEndHasBreak = line.next > line.end;
     }
 
-    QString decode(const RawLine& line) const
+    QString Decode(const RawLine& line) const
     {
-        return file_.decode(QStringView(file_.units()).sliced(line.begin, line.end - line.begin));
+        return file_.Decode(QStringView(file_.Units()).sliced(line.begin, line.end - line.begin));
     }
 
     const ProfileUnits& file_;
@@ -237,14 +237,14 @@ void CheckWritable(QStringView section, QStringView key, QStringView value)
 // end of its section, or the section added at the end of the file.
 QString WithEntry(const ProfileUnits& file, QStringView section, QStringView key, QStringView value)
 {
-    const QString& old = file.units();
-    const Lookup found = RawProfile(file).find(section, key);
-    const QString encodedValue = file.encode(value);
-    const QString newLine = file.encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
+    const QString& old = file.Units();
+    const Lookup found = RawProfile(file).Find(section, key);
+    const QString encodedValue = file.Encode(value);
+    const QString newLine = file.Encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
 
     if (found.keyFound) {
         const RawLine& line = found.keyLine;
-        return old.first(line.begin) + RawProfile(file).keyPrefix(line) + encodedValue + QStringView(old).sliced(line.end);
+        return old.first(line.begin) + RawProfile(file).KeyPrefix(line) + encodedValue + QStringView(old).sliced(line.end);
     }
     if (found.sectionFound) {
         const QStringView breakBefore = found.sectionEndHasBreak ? u"" : u"\r\n";
@@ -253,7 +253,7 @@ QString WithEntry(const ProfileUnits& file, QStringView section, QStringView key
     QString out = old;
     if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
         out += u"\r\n";
-    out += u'[' + file.encode(Trimmed(section)) + u"]\r\n" + newLine;
+    out += u'[' + file.Encode(Trimmed(section)) + u"]\r\n" + newLine;
     return out;
 }
 
@@ -275,7 +275,7 @@ bool ProfileFile::IsWritableSection(QStringView section)
         && !HasLineBreak(section) && !HasNul(section);
 }
 
-std::optional<QString> ProfileFile::find(QStringView section, QStringView key) const
+std::optional<QString> ProfileFile::Find(QStringView section, QStringView key) const
 {
     // A name that cannot be written could still match some line a user typed; it has no value.
     if (!IsWritableSection(section) || !IsWritableKey(key))
@@ -283,41 +283,41 @@ std::optional<QString> ProfileFile::find(QStringView section, QStringView key) c
     const std::optional<QByteArray> bytes = ReadWholeFile(path_);
     if (!bytes)
         return std::nullopt;
-    const Lookup found = RawProfile(ProfileUnits(*bytes, *codec_)).find(section, key);
+    const Lookup found = RawProfile(ProfileUnits(*bytes, *codec_)).Find(section, key);
     if (!found.keyFound)
         return std::nullopt;
     return Truncated(StripEnclosingQuotes(found.value), kMaxValueLength);
 }
 
-QString ProfileFile::readString(QStringView section, QStringView key, const QString& defaultValue) const
+QString ProfileFile::ReadString(QStringView section, QStringView key, const QString& defaultValue) const
 {
-    return find(section, key).value_or(Truncated(defaultValue, kMaxValueLength));
+    return Find(section, key).value_or(Truncated(defaultValue, kMaxValueLength));
 }
 
-int ProfileFile::readInteger(QStringView section, QStringView key, int defaultValue) const
+int ProfileFile::ReadInteger(QStringView section, QStringView key, int defaultValue) const
 {
-    const std::optional<QString> text = find(section, key);
+    const std::optional<QString> text = Find(section, key);
     return text ? ParseProfileInteger(*text).value_or(defaultValue) : defaultValue;
 }
 
-bool ProfileFile::readBool(QStringView section, QStringView key, bool defaultValue) const
+bool ProfileFile::ReadBool(QStringView section, QStringView key, bool defaultValue) const
 {
-    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void ProfileFile::writeString(QStringView section, QStringView key, QStringView value) const
+void ProfileFile::WriteString(QStringView section, QStringView key, QStringView value) const
 {
-    writeAll({Entry::Text(section, key, value)});
+    WriteAll({Entry::Text(section, key, value)});
 }
 
-void ProfileFile::writeInteger(QStringView section, QStringView key, int value) const
+void ProfileFile::WriteInteger(QStringView section, QStringView key, int value) const
 {
-    writeAll({Entry::Integer(section, key, value)});
+    WriteAll({Entry::Integer(section, key, value)});
 }
 
-void ProfileFile::writeBool(QStringView section, QStringView key, bool value) const
+void ProfileFile::WriteBool(QStringView section, QStringView key, bool value) const
 {
-    writeAll({Entry::Bool(section, key, value)});
+    WriteAll({Entry::Bool(section, key, value)});
 }
 
 ProfileFile::Entry ProfileFile::Entry::Text(QStringView section, QStringView key, QStringView value)
@@ -335,7 +335,7 @@ ProfileFile::Entry ProfileFile::Entry::Bool(QStringView section, QStringView key
     return {section.toString(), key.toString(), value ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
-void ProfileFile::writeAll(const QList<Entry>& entries) const
+void ProfileFile::WriteAll(const QList<Entry>& entries) const
 {
     if (entries.isEmpty())
         return;
@@ -343,8 +343,8 @@ void ProfileFile::writeAll(const QList<Entry>& entries) const
         CheckWritable(entry.section, entry.key, entry.value);
     ProfileUnits file(ReadWholeFile(path_).value_or(QByteArray()), *codec_);
     for (const Entry& entry : entries)
-        file.setUnits(WithEntry(file, entry.section, entry.key, entry.value));
-    WriteWholeFile(path_, file.toBytes());
+        file.SetUnits(WithEntry(file, entry.section, entry.key, entry.value));
+    WriteWholeFile(path_, file.ToBytes());
 }
 
 std::optional<int> ParseProfileInteger(QStringView text)

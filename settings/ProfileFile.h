@@ -23,26 +23,26 @@ class ProfileFile {
 public:
     explicit ProfileFile(QString path, const TextCodec& codec = TextCodec::Locale());
 
-    const QString& path() const { return path_; }
+    const QString& Path() const { return path_; }
 
-    // The value as readString returns it, or nothing when the file, section or key is missing.
-    std::optional<QString> find(QStringView section, QStringView key) const;
+    // The value as ReadString returns it, or nothing when the file, section or key is missing.
+    std::optional<QString> Find(QStringView section, QStringView key) const;
     // One pair of enclosing quotation marks is removed; at most 2047 characters are returned.
-    QString readString(QStringView section, QStringView key, const QString& defaultValue) const;
+    QString ReadString(QStringView section, QStringView key, const QString& defaultValue) const;
     // Decimal, or hexadecimal after "0x"; anything else, or a value beyond 32 bits, gives the default.
-    int readInteger(QStringView section, QStringView key, int defaultValue) const;
+    int ReadInteger(QStringView section, QStringView key, int defaultValue) const;
     // Read as an integer: non-zero is true.
-    bool readBool(QStringView section, QStringView key, bool defaultValue) const;
+    bool ReadBool(QStringView section, QStringView key, bool defaultValue) const;
 
     // Throw wk::Error "<path> に書き込めません" when the file cannot be written, and
     // refuse names and values that would break the line structure (line breaks, NUL,
     // names that fail the checks below).
-    void writeString(QStringView section, QStringView key, QStringView value) const;
-    void writeInteger(QStringView section, QStringView key, int value) const;
-    void writeBool(QStringView section, QStringView key, bool value) const;
+    void WriteString(QStringView section, QStringView key, QStringView value) const;
+    void WriteInteger(QStringView section, QStringView key, int value) const;
+    void WriteBool(QStringView section, QStringView key, bool value) const;
 
-    // One write of a batch: the value as writeString takes it; Integer and Bool format
-    // their values as writeInteger and writeBool do.
+    // One write of a batch: the value as WriteString takes it; Integer and Bool format
+    // their values as WriteInteger and WriteBool do.
     struct Entry {
         QString section;
         QString key;
@@ -51,6 +51,7 @@ public:
         static Entry Text(QStringView section, QStringView key, QStringView value);
         static Entry Integer(QStringView section, QStringView key, int value);
         static Entry Bool(QStringView section, QStringView key, bool value);
+        friend bool operator==(const Entry&, const Entry&) = default;
     };
 
     // All the entries in one replacement of the file, so that a kill or a failure leaves
@@ -58,8 +59,8 @@ public:
     // through here). The file ends as the same writes one by one, in order, would leave
     // it: each entry changes only its own line, a later entry for the same key wins.
     // Every entry is checked before anything is written: one refused entry throws as
-    // writeString would and the file is untouched. No entries: the file is not touched.
-    void writeAll(const QList<Entry>& entries) const;
+    // WriteString would and the file is untouched. No entries: the file is not touched.
+    void WriteAll(const QList<Entry>& entries) const;
 
     // Whether a name can stand in the file as a key (no '=', not empty or blank, not
     // starting with '[' after its blanks) or as a section name (no ']', not empty or blank); neither may

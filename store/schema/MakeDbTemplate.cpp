@@ -1,5 +1,7 @@
-// Builds the database template: the schema, the reserved rows and the password verifier.
-// Usage: wk_make_db_template <schema.sql> <output> <password>
+// Builds the database template: the schema, the reserved rows and the verifier of the
+// settings' default database password.
+// Usage: wk_make_db_template <schema.sql> <output>
+#include "settings/SettingKeys.h"
 #include "store/db/DbPassword.h"
 
 #include <QFile>
@@ -23,8 +25,8 @@ bool Exec(sqlite3* db, const QByteArray& sql)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: wk_make_db_template <schema.sql> <output> <password>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: wk_make_db_template <schema.sql> <output>\n");
         return 2;
     }
     QFile schema(QFile::decodeName(argv[1]));
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
            && Exec(db, "PRAGMA encoding = 'UTF-16le';")
            && Exec(db, schema.readAll());
     if (ok) {
-        const wk::PasswordVerifier v = wk::MakePasswordVerifier(QString::fromUtf8(argv[3]));
+        const wk::PasswordVerifier v = wk::MakePasswordVerifier(wk::DefaultText(wk::SettingKey::DbPassword));
         sqlite3_stmt* stmt = nullptr;
         ok = sqlite3_prepare_v2(db, "INSERT INTO Wk_Password (Salt, Iterations, Verifier) VALUES (?, ?, ?)", -1,
                                 &stmt, nullptr) == SQLITE_OK

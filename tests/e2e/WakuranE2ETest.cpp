@@ -288,7 +288,7 @@ TEST_F(WakuranE2E, StartsCapturesTheClipboardAndSavesItsStateOnQuit)
 
 TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
 {
-    ProfileFile(dataFolder() + u"Wakuran.ini").writeBool(u"Config", u"CrLf", true);
+    ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
     startWakuran();
     copy(u"ab 日本語\r\ncd"_s);
     ASSERT_TRUE(WaitFor([&] { return todaysPhrases().size() == 1; }, 3s));
@@ -502,7 +502,7 @@ TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
         InsertStrTxt(dm, {0, u"1"_s, u"3"_s, 1, u"from day A"_s, QString(), false, false}, {});
     }
     // The terminal's line reaches the file with its Enter.
-    ProfileFile(dataFolder() + u"Wakuran.ini").writeBool(u"Config", u"CrLf", true);
+    ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
     startWakuran();
     const QString typedFile = dir.path(u"typed.txt"_s);
     startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});

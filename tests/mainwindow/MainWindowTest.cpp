@@ -274,8 +274,8 @@ TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)
     EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 0);
     EXPECT_TRUE(window->MB_Opt[0]->isChecked());
 
-    ProfileFile(folders.IniPath).writeString(u"System2", u"OptName", u"仕事");
-    ProfileFile(folders.IniPath).writeBool(u"Config2", u"CrLf", true);
+    ProfileFile(folders.IniPath).WriteString(u"System2", u"OptName", u"仕事");
+    ProfileFile(folders.IniPath).WriteBool(u"Config2", u"CrLf", true);
     window->MB_Opt[2]->setText(u"2：仕事"_s);
     window->MB_Opt0Click(2);
     EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 2);
@@ -288,8 +288,8 @@ TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
 {
     ProfileFile profile(folders.IniPath);
     QDir().mkpath(folders.DataFolder);
-    profile.writeInteger(u"Window", u"AlphaBlend", 100);
-    profile.writeInteger(u"Config", u"HiddenTime", 0);
+    profile.WriteInteger(u"Window", u"AlphaBlend", 100);
+    profile.WriteInteger(u"Config", u"HiddenTime", 0);
     start();
     desktop.pointer = QPoint(5000, 5000);
     window->Timer1->stop();
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, ChoosingADictionaryOrCategoryReloadsTheList)
     InsertCate(dm, {u"11"_s, u"1"_s, u"挨拶"_s, u"あ"_s, false});
     InsertCate(dm, {u"11"_s, u"2"_s, u"結び"_s, u"む"_s, false});
     InsertStrTxt(dm, {0, u"11"_s, u"2"_s, 1, u"よろしく"_s, QString(), false, false}, {});
-    ProfileFile(folders.IniPath).writeInteger(u"Sort", u"仕事", 10);
+    ProfileFile(folders.IniPath).WriteInteger(u"Sort", u"仕事", 10);
     window->FillLists(u"クリップボード"_s, QString());
     window->CB_DicList->setCurrentIndex(1);
     window->CB_DicListChange();

@@ -42,7 +42,7 @@ TEST(DataFileKinds, AFifoOrDeviceInPlaceOfTheSettingsReadsAsDefaultsAtOnce)
     MakeFifo(dir.path(u"Wakuran.ini"_s));
     for (const QString& path : {dir.path(u"Wakuran.ini"_s), u"/dev/zero"_s, u"/dev/null"_s}) {
         const std::optional<QString> value = WithinCap([path] {
-            return ProfileFile(path).readString(u"Config", u"Reading", u"default"_s);
+            return ProfileFile(path).ReadString(u"Config", u"Reading", u"default"_s);
         });
         ASSERT_TRUE(value.has_value()) << "reading " << path.toStdString() << " hangs";
         EXPECT_EQ(*value, u"default"_s) << path.toStdString();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,47 +22,33 @@ using Entry = wk::ProfileFile::Entry;
 namespace wk {
 namespace {
 
-// A tmpfs of 64 KiB, mounted for the test and detached afterwards: a real disk that fills.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : folder_(folder)
-    {
-        if (::geteuid() != 0)
-            return;
-        mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
+// Mounts a tmpfs of 64 KiB on the folder: a real disk that fills. Needs root.
+bool MountSmallDisk(const QString& folder)
+{
+    return ::geteuid() == 0
+        && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+}
 
-    // Writes a filler file until the disk refuses another byte.
-    static bool Fill(const QString& path)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0)
-            return false;
-        const QByteArray chunk(4096, 'f');
-        int err = 0;
-        for (;;) {
-            const ssize_t n = ::write(fd, chunk.constData(), chunk.size());
-            if (n < 0) {
-                err = errno;
-                break;
-            }
+// Writes a filler file until the disk refuses another byte.
+bool FillDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray chunk(4096, 'f');
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, chunk.constData(), chunk.size());
+        if (n < 0) {
+            err = errno;
+            break;
         }
-        // Single bytes into the last partly used page.
-        while (::write(fd, "f", 1) == 1) {}
-        ::close(fd);
-        return err == ENOSPC;
     }
-
-private:
-    QString folder_;
-    bool mounted_ = false;
-};
+    // Single bytes into the last partly used page.
+    while (::write(fd, "f", 1) == 1) {}
+    ::close(fd);
+    return err == ENOSPC;
+}
 
 QByteArray SettingsOf(int size)
 {
@@ -76,21 +63,21 @@ TEST(ProfileFileDisk, FullDiskKeepsTheFileAndSaysSo)
     test::TempFolder dir;
     const QString folder = dir.path(u"disk"_s);
     ASSERT_TRUE(QDir().mkdir(folder));
-    SmallDisk disk(folder);
-    if (!disk.mounted())
+    if (!MountSmallDisk(folder))
         GTEST_SKIP() << "mounting a tmpfs needs root";
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
     const QString path = folder + u"/Wakuran.ini"_s;
     const QByteArray original = SettingsOf(10000);
     test::WriteBytes(path, original);
-    ASSERT_TRUE(SmallDisk::Fill(folder + u"/filler"_s));
+    ASSERT_TRUE(FillDisk(folder + u"/filler"_s));
 
     const ProfileFile profile(path, TextCodec::Utf8());
     struct Write { const char* name; std::function<void()> run; };
     const Write writes[] = {
-        {"one key", [&] { profile.writeString(u"Config", u"CatePath", u"私用"); }},
-        {"a new key", [&] { profile.writeBool(u"Window", u"StayOnTop", true); }},
+        {"one key", [&] { profile.WriteString(u"Config", u"CatePath", u"私用"); }},
+        {"a new key", [&] { profile.WriteBool(u"Window", u"StayOnTop", true); }},
         {"a batch", [&] {
-             profile.writeAll({ProfileFile::Entry::Integer(u"Config", u"Hidden", 1),
+             profile.WriteAll({ProfileFile::Entry::Integer(u"Config", u"Hidden", 1),
                                ProfileFile::Entry::Text(u"Sort", u"辞書", u"3")});
          }},
     };
@@ -108,8 +95,8 @@ TEST(ProfileFileDisk, FullDiskKeepsTheFileAndSaysSo)
 
     // Once there is room again, the same write goes through.
     ASSERT_TRUE(QFile::remove(folder + u"/filler"_s));
-    profile.writeString(u"Config", u"CatePath", u"私用");
-    EXPECT_EQ(profile.readString(u"Config", u"CatePath", QString()), u"私用"_s);
+    profile.WriteString(u"Config", u"CatePath", u"私用");
+    EXPECT_EQ(profile.ReadString(u"Config", u"CatePath", QString()), u"私用"_s);
 }
 
 // What the program saves at quit, in the order it saves it.
@@ -148,7 +135,7 @@ TEST_P(ProfileBatch, EndsAsTheSingleWritesInOrderWould)
         test::WriteBytes(single, GetParam().before);
     }
     for (const Entry& e : GetParam().entries)
-        ProfileFile(single, TextCodec::Utf8()).writeString(e.section, e.key, e.value);
+        ProfileFile(single, TextCodec::Utf8()).WriteString(e.section, e.key, e.value);
 
     int replacements = 0;
     {
@@ -156,7 +143,7 @@ TEST_P(ProfileBatch, EndsAsTheSingleWritesInOrderWould)
             replacements += step == WriteStep::Rename;
             return true;
         });
-        ProfileFile(batched, TextCodec::Utf8()).writeAll(GetParam().entries);
+        ProfileFile(batched, TextCodec::Utf8()).WriteAll(GetParam().entries);
     }
     EXPECT_EQ(replacements, 1);
     EXPECT_EQ(test::ReadBytes(batched), test::ReadBytes(single));
@@ -210,7 +197,7 @@ TEST(ProfileFileBatch, OneRefusedEntryWritesNothing)
             QList<Entry> entries = QuitEntries();
             entries.insert(3, c.bad);
             try {
-                profile.writeAll(entries);
+                profile.WriteAll(entries);
                 ADD_FAILURE() << "no error for " << c.message.toStdString();
             } catch (const Error& e) {
                 EXPECT_EQ(e.message(), c.message);
@@ -232,7 +219,7 @@ TEST(ProfileFileBatch, NoEntriesLeaveTheFileAlone)
         ADD_FAILURE() << "the file was written";
         return true;
     });
-    ProfileFile(path, TextCodec::Utf8()).writeAll({});
+    ProfileFile(path, TextCodec::Utf8()).WriteAll({});
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -246,7 +233,7 @@ TEST(ProfileFileBatch, KillDuringTheSaveLeavesEveryValueOldAndTheLeftoverIsRemov
     const ProfileFile profile(folders.IniPath, TextCodec::Utf8());
 
     // However far the save had come, the kill before its one rename leaves the old file.
-    ASSERT_TRUE(test::KilledAt(WriteStep::Rename, [&] { profile.writeAll(QuitEntries()); }));
+    ASSERT_TRUE(test::KilledAt(WriteStep::Rename, [&] { profile.WriteAll(QuitEntries()); }));
     EXPECT_EQ(test::ReadBytes(folders.IniPath), before);
     const QStringList leftovers = QDir(folders.DataFolder).entryList({u"Wakuran.ini.*"_s}, QDir::Files);
     ASSERT_EQ(leftovers.size(), 1);
@@ -254,10 +241,10 @@ TEST(ProfileFileBatch, KillDuringTheSaveLeavesEveryValueOldAndTheLeftoverIsRemov
     EXPECT_EQ(RemoveStaleTemporaryFiles(folders), 1);
     EXPECT_EQ(QDir(folders.DataFolder).entryList(QDir::Files), QStringList(u"Wakuran.ini"_s));
 
-    profile.writeAll(QuitEntries());
-    EXPECT_EQ(profile.readInteger(u"Window", u"Left", 0), -12);
-    EXPECT_EQ(profile.readString(u"Config", u"DicPath", QString()), u"仕事"_s);
-    EXPECT_EQ(profile.readInteger(u"Sort", u"私用", 0), 0x7FFFFFFF);
+    profile.WriteAll(QuitEntries());
+    EXPECT_EQ(profile.ReadInteger(u"Window", u"Left", 0), -12);
+    EXPECT_EQ(profile.ReadString(u"Config", u"DicPath", QString()), u"仕事"_s);
+    EXPECT_EQ(profile.ReadInteger(u"Sort", u"私用", 0), 0x7FFFFFFF);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ protected:
 TEST_P(ProfileRead, ReadsStringsAsTheProfileRulesSay)
 {
     const ProfileFile profile(path, TextCodec::Utf8());
-    EXPECT_EQ(profile.readString(GetParam().section, GetParam().key, u"<default>"_s), GetParam().expected);
+    EXPECT_EQ(profile.ReadString(GetParam().section, GetParam().key, u"<default>"_s), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::Values(
@@ -90,16 +90,16 @@ TEST(ProfileFile, IntegersAndBooleans)
     const QString path = dir.path(u"Wakuran.ini"_s);
     test::WriteBytes(path, kHandEdited);
     const ProfileFile profile(path, TextCodec::Utf8());
-    EXPECT_EQ(profile.readInteger(u"Config", u"Deldate", 10), 31);
-    EXPECT_EQ(profile.readInteger(u"Config", u"HiddenTime", 10), 10);
-    EXPECT_EQ(profile.readInteger(u"Config", u"Negative", 0), -12);
-    EXPECT_EQ(profile.readInteger(u"Config", u"Huge", 5), 5);
-    EXPECT_EQ(profile.readInteger(u"Config", u"Empty", 5), 5);
-    EXPECT_TRUE(profile.readBool(u"Config", u"Hidden", false));       // 2 is true
-    EXPECT_TRUE(profile.readBool(u"Config", u"HiddenTime", true));    // a word gives the default
-    EXPECT_FALSE(profile.readBool(u"Config", u"HiddenTime", false));
-    EXPECT_FALSE(profile.readBool(u"Window", u"StayOnTop", true));
-    EXPECT_TRUE(profile.readBool(u"Missing", u"StayOnTop", true));
+    EXPECT_EQ(profile.ReadInteger(u"Config", u"Deldate", 10), 31);
+    EXPECT_EQ(profile.ReadInteger(u"Config", u"HiddenTime", 10), 10);
+    EXPECT_EQ(profile.ReadInteger(u"Config", u"Negative", 0), -12);
+    EXPECT_EQ(profile.ReadInteger(u"Config", u"Huge", 5), 5);
+    EXPECT_EQ(profile.ReadInteger(u"Config", u"Empty", 5), 5);
+    EXPECT_TRUE(profile.ReadBool(u"Config", u"Hidden", false));       // 2 is true
+    EXPECT_TRUE(profile.ReadBool(u"Config", u"HiddenTime", true));    // a word gives the default
+    EXPECT_FALSE(profile.ReadBool(u"Config", u"HiddenTime", false));
+    EXPECT_FALSE(profile.ReadBool(u"Window", u"StayOnTop", true));
+    EXPECT_TRUE(profile.ReadBool(u"Missing", u"StayOnTop", true));
 }
 
 TEST(ProfileFile, IntegerReading)
@@ -136,9 +136,9 @@ TEST_P(ProfileWrite, ChangesOnlyItsOwnLine)
     if (!GetParam().before.isNull())
         test::WriteBytes(path, GetParam().before);
     const ProfileFile profile(path, TextCodec::Utf8());
-    profile.writeString(GetParam().section, GetParam().key, GetParam().value);
+    profile.WriteString(GetParam().section, GetParam().key, GetParam().value);
     EXPECT_EQ(test::ReadBytes(path), GetParam().after);
-    EXPECT_EQ(profile.readString(GetParam().section, GetParam().key, u"<default>"_s),
+    EXPECT_EQ(profile.ReadString(GetParam().section, GetParam().key, u"<default>"_s),
               QString::fromUtf16(GetParam().value));
 }
 
@@ -183,9 +183,9 @@ TEST(ProfileFile, UntrimmedNamesKeepToOneLine)
     const QString path = dir.path(u"Wakuran.ini"_s);
     const ProfileFile profile(path, TextCodec::Utf8());
     for (int order = 1; order <= 3; ++order) {
-        profile.writeInteger(u"Sort ", u"仕事 ", order);
-        EXPECT_EQ(profile.readInteger(u"Sort ", u"仕事 ", 0), order);
-        EXPECT_EQ(profile.readInteger(u"Sort", u"仕事", 0), order);
+        profile.WriteInteger(u"Sort ", u"仕事 ", order);
+        EXPECT_EQ(profile.ReadInteger(u"Sort ", u"仕事 ", 0), order);
+        EXPECT_EQ(profile.ReadInteger(u"Sort", u"仕事", 0), order);
     }
     EXPECT_EQ(test::ReadBytes(path), QByteArray("[Sort]\r\n仕事=3\r\n"));
 }
@@ -197,10 +197,10 @@ TEST(ProfileFile, JapaneseSurvivesInALegacyCharset)
     const TextCodec sjis("Shift_JIS");
     const ProfileFile profile(path, sjis);
     // In Shift_JIS the second byte of ゼ is "[" and that of ゾ is "]".
-    profile.writeString(u"ゾ辞書ゼ", u"ゾ表ゼ", u"3");
-    profile.writeString(u"Config", u"DicPath", u"ゼゾー表示");
-    EXPECT_EQ(profile.readInteger(u"ゾ辞書ゼ", u"ゾ表ゼ", 5), 3);
-    EXPECT_EQ(profile.readString(u"Config", u"DicPath", QString()), u"ゼゾー表示"_s);
+    profile.WriteString(u"ゾ辞書ゼ", u"ゾ表ゼ", u"3");
+    profile.WriteString(u"Config", u"DicPath", u"ゼゾー表示");
+    EXPECT_EQ(profile.ReadInteger(u"ゾ辞書ゼ", u"ゾ表ゼ", 5), 3);
+    EXPECT_EQ(profile.ReadString(u"Config", u"DicPath", QString()), u"ゼゾー表示"_s);
     EXPECT_TRUE(test::ReadBytes(path).contains(sjis.encode(u"DicPath=ゼゾー表示")));
 }
 
@@ -220,7 +220,7 @@ QByteArray Utf16File(QStringView text, bool littleEndian)
 
 class ProfileUtf16 : public testing::TestWithParam<bool> {
 protected:
-    bool littleEndian() const { return GetParam(); }
+    bool LittleEndian() const { return GetParam(); }
     test::TempFolder dir;
     QString path = dir.path(u"Wakuran.ini"_s);
 };
@@ -236,19 +236,19 @@ TEST_P(ProfileUtf16, ReadsAndWritesInTheFilesOwnEncoding)
                            u"\r\n"
                            u"[最後]\r\n"
                            u"鍵=終わり"_s;
-    test::WriteBytes(path, Utf16File(before, littleEndian()));
+    test::WriteBytes(path, Utf16File(before, LittleEndian()));
     // The locale's charset must not matter once the file names its own encoding.
     const ProfileFile profile(path, TextCodec("Shift_JIS"));
 
-    EXPECT_EQ(profile.readString(u"設定", u"名前", QString()), u"「値」"_s);
-    EXPECT_EQ(profile.readInteger(u"辞書", u"語", 0), 1);
-    EXPECT_EQ(profile.readString(u"最後", u"鍵", QString()), u"終わり"_s);
-    EXPECT_EQ(profile.readString(u"設定", u"; コメント", u"<default>"_s), u"<default>"_s);
+    EXPECT_EQ(profile.ReadString(u"設定", u"名前", QString()), u"「値」"_s);
+    EXPECT_EQ(profile.ReadInteger(u"辞書", u"語", 0), 1);
+    EXPECT_EQ(profile.ReadString(u"最後", u"鍵", QString()), u"終わり"_s);
+    EXPECT_EQ(profile.ReadString(u"設定", u"; コメント", u"<default>"_s), u"<default>"_s);
 
-    profile.writeString(u"設定", u"名前", u"新しい値");
-    profile.writeInteger(u"辞書", u"新しい鍵", 2);
-    profile.writeString(u"最後", u"鍵", u"変更");
-    profile.writeString(u"追加", u"項目", u"😀");
+    profile.WriteString(u"設定", u"名前", u"新しい値");
+    profile.WriteInteger(u"辞書", u"新しい鍵", 2);
+    profile.WriteString(u"最後", u"鍵", u"変更");
+    profile.WriteString(u"追加", u"項目", u"😀");
     const QString after = u"[設定]\r\n"
                           u"名前 = 新しい値\r\n"
                           u"; コメント 行\n"
@@ -261,31 +261,31 @@ TEST_P(ProfileUtf16, ReadsAndWritesInTheFilesOwnEncoding)
                           u"[追加]\r\n"
                           u"項目=😀\r\n"_s;
     const QByteArray written = test::ReadBytes(path);
-    EXPECT_EQ(written.toHex(' '), Utf16File(after, littleEndian()).toHex(' '));
-    QStringDecoder strict(littleEndian() ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+    EXPECT_EQ(written.toHex(' '), Utf16File(after, LittleEndian()).toHex(' '));
+    QStringDecoder strict(LittleEndian() ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                           QStringConverter::Flag::Stateless);
     EXPECT_EQ(QString(strict(written.sliced(2))), after);
     EXPECT_FALSE(strict.hasError());
-    EXPECT_EQ(profile.readString(u"設定", u"名前", QString()), u"新しい値"_s);
-    EXPECT_EQ(profile.readInteger(u"辞書", u"新しい鍵", 0), 2);
-    EXPECT_EQ(profile.readString(u"追加", u"項目", QString()), u"😀"_s);
+    EXPECT_EQ(profile.ReadString(u"設定", u"名前", QString()), u"新しい値"_s);
+    EXPECT_EQ(profile.ReadInteger(u"辞書", u"新しい鍵", 0), 2);
+    EXPECT_EQ(profile.ReadString(u"追加", u"項目", QString()), u"😀"_s);
 }
 
 TEST_P(ProfileUtf16, OddFilesKeepTheirUnits)
 {
     const ProfileFile profile(path, TextCodec::Utf8());
     // The mark alone: the first entry is written in UTF-16 too.
-    test::WriteBytes(path, Utf16File(QString(), littleEndian()));
-    profile.writeString(u"設定", u"鍵", u"値");
-    EXPECT_EQ(test::ReadBytes(path).toHex(' '), Utf16File(u"[設定]\r\n鍵=値\r\n", littleEndian()).toHex(' '));
+    test::WriteBytes(path, Utf16File(QString(), LittleEndian()));
+    profile.WriteString(u"設定", u"鍵", u"値");
+    EXPECT_EQ(test::ReadBytes(path).toHex(' '), Utf16File(u"[設定]\r\n鍵=値\r\n", LittleEndian()).toHex(' '));
 
     // An unpaired surrogate on another line, and half a unit at the end, which is no text
     // and stays the file's last byte.
     const QString broken = u"[設定]\r\n壊れ=\xD800\r\n鍵=値"_s;
-    test::WriteBytes(path, Utf16File(broken, littleEndian()) + 'x');
-    EXPECT_EQ(profile.readString(u"設定", u"鍵", QString()), u"値"_s);
-    profile.writeString(u"設定", u"鍵", u"別");
-    const QByteArray expected = Utf16File(u"[設定]\r\n壊れ=\xD800\r\n鍵=別"_s, littleEndian()) + 'x';
+    test::WriteBytes(path, Utf16File(broken, LittleEndian()) + 'x');
+    EXPECT_EQ(profile.ReadString(u"設定", u"鍵", QString()), u"値"_s);
+    profile.WriteString(u"設定", u"鍵", u"別");
+    const QByteArray expected = Utf16File(u"[設定]\r\n壊れ=\xD800\r\n鍵=別"_s, LittleEndian()) + 'x';
     EXPECT_EQ(test::ReadBytes(path).toHex(' '), expected.toHex(' '));
 }
 
@@ -307,11 +307,11 @@ TEST(ProfileFile, HostileFileReadsDefaultsAndKeepsItsBytes)
     test::WriteBytes(path, hostile);
     const ProfileFile profile(path, TextCodec::Utf8());
 
-    EXPECT_EQ(profile.readString(u"Config", u"BefWText", QString()).size(), ProfileFile::kMaxValueLength);
-    EXPECT_TRUE(profile.readBool(u"Config", u"Hidden", true)) << "Hidden stands under [], not [Config]";
-    EXPECT_EQ(profile.readInteger(u"Window", u"AlphaBlend", 255), 255);
+    EXPECT_EQ(profile.ReadString(u"Config", u"BefWText", QString()).size(), ProfileFile::kMaxValueLength);
+    EXPECT_TRUE(profile.ReadBool(u"Config", u"Hidden", true)) << "Hidden stands under [], not [Config]";
+    EXPECT_EQ(profile.ReadInteger(u"Window", u"AlphaBlend", 255), 255);
 
-    profile.writeString(u"Window", u"AlphaBlend", u"128");
+    profile.WriteString(u"Window", u"AlphaBlend", u"128");
     const QByteArray after = test::ReadBytes(path);
     EXPECT_TRUE(after.startsWith(hostile));
     EXPECT_EQ(after.sliced(hostile.size()), QByteArray("\r\n[Window]\r\nAlphaBlend=128\r\n"));
@@ -323,8 +323,8 @@ TEST(ProfileFile, LongValueIsNotCutInsideASurrogatePair)
     const QString path = dir.path(u"Wakuran.ini"_s);
     const ProfileFile profile(path, TextCodec::Utf8());
     const QString value = QString(ProfileFile::kMaxValueLength - 1, u'a') + u"😀😀"_s;
-    profile.writeString(u"Config", u"BefWText", value);
-    EXPECT_EQ(profile.readString(u"Config", u"BefWText", QString()), value.first(ProfileFile::kMaxValueLength - 1));
+    profile.WriteString(u"Config", u"BefWText", value);
+    EXPECT_EQ(profile.ReadString(u"Config", u"BefWText", QString()), value.first(ProfileFile::kMaxValueLength - 1));
 }
 
 TEST(ProfileFile, RefusedWriteNamesTheFile)
@@ -334,7 +334,7 @@ TEST(ProfileFile, RefusedWriteNamesTheFile)
     ASSERT_TRUE(QDir().mkdir(path));
     const ProfileFile profile(path);
     try {
-        profile.writeBool(u"Config", u"CrLf", true);
+        profile.WriteBool(u"Config", u"CrLf", true);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), path + u" に書き込めません"_s);
@@ -371,18 +371,18 @@ TEST_P(ProfileNames, PredicateAgreesWithWriteAndRead)
     EXPECT_EQ(ProfileFile::IsWritableSection(name), GetParam().writableSection);
 
     if (GetParam().writableKey) {
-        profile.writeInteger(u"Sort", name, 7);
-        EXPECT_EQ(profile.readInteger(u"Sort", name, -1), 7);
+        profile.WriteInteger(u"Sort", name, 7);
+        EXPECT_EQ(profile.ReadInteger(u"Sort", name, -1), 7);
     } else {
-        EXPECT_THROW(profile.writeInteger(u"Sort", name, 7), Error);
-        EXPECT_EQ(profile.readInteger(u"Sort", name, -1), -1);
+        EXPECT_THROW(profile.WriteInteger(u"Sort", name, 7), Error);
+        EXPECT_EQ(profile.ReadInteger(u"Sort", name, -1), -1);
     }
     if (GetParam().writableSection) {
-        profile.writeInteger(name, u"k", 8);
-        EXPECT_EQ(profile.readInteger(name, u"k", -1), 8);
+        profile.WriteInteger(name, u"k", 8);
+        EXPECT_EQ(profile.ReadInteger(name, u"k", -1), 8);
     } else {
-        EXPECT_THROW(profile.writeInteger(name, u"k", 8), Error);
-        EXPECT_EQ(profile.readInteger(name, u"k", -1), -1);
+        EXPECT_THROW(profile.WriteInteger(name, u"k", 8), Error);
+        EXPECT_EQ(profile.ReadInteger(name, u"k", -1), -1);
     }
 }
 
@@ -426,7 +426,7 @@ TEST(ProfileFile, RefusalSaysWhatIsWrong)
     };
     for (const Case& c : cases) {
         try {
-            profile.writeString(c.section, c.key, c.value);
+            profile.WriteString(c.section, c.key, c.value);
             ADD_FAILURE() << "no error for " << c.message.toStdString();
         } catch (const Error& e) {
             EXPECT_EQ(e.message(), c.message);
@@ -449,7 +449,7 @@ TEST(ProfileFile, RefusesTextsThatWouldPlantOtherEntries)
         {u"A]\r\n[B", u"k", u"1"},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(profile.writeString(c.section, c.key, c.value), Error) << QString::fromUtf16(c.key).toStdString();
+        EXPECT_THROW(profile.WriteString(c.section, c.key, c.value), Error) << QString::fromUtf16(c.key).toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
