@@ -35,13 +35,12 @@ void StartTheWindow(benchmark::State& state)
     for (auto _ : state) {
         wk::FakeDesktop desktop;
         wk::TF1_Main* window = nullptr;
-        wk::TDataModule1 dm([&] { return window ? window->ActiveSettings.ConnectionString : QString(); });
+        wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
         wk::TF1_Main main(desktop, dm, folders);
         window = &main;
         main.show();
         QApplication::processEvents();
-        shown = main.LB_StrList->count();
-        main.FormClose();
+        shown = main.findChild<QListWidget*>(u"LB_StrList"_s)->count();
     }
     if (shown < 1000)
         state.SkipWithError("today's category is not shown");
@@ -60,7 +59,7 @@ void CaptureThroughTheWindow(benchmark::State& state)
 
     wk::FakeDesktop desktop;
     wk::TF1_Main* window = nullptr;
-    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings.ConnectionString : QString(); });
+    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
     wk::TF1_Main main(desktop, dm, folders);
     window = &main;
     main.show();
@@ -75,9 +74,8 @@ void CaptureThroughTheWindow(benchmark::State& state)
             break;
         }
     }
-    if (main.LB_StrList->count() < 1000)
+    if (main.findChild<QListWidget*>(u"LB_StrList"_s)->count() < 1000)
         state.SkipWithError("today's category is not shown");
-    main.FormClose();
 }
 BENCHMARK(CaptureThroughTheWindow)->Unit(benchmark::kMillisecond);
 

@@ -42,7 +42,7 @@ public:
     bool Connected() const { return db_ != nullptr; }
     void Open();
     void Close();
-    sqlite3* handle();  // opens when needed
+    sqlite3* Handle();  // opens when needed
 
 private:
     sqlite3* db_ = nullptr;
@@ -123,9 +123,9 @@ public:
     void SetFieldValue(const QString& name, const QVariant& value);
 
 private:
-    QString statementText() const;
-    void post();
-    int columnIndex(const QString& name) const;
+    QString StatementText() const;
+    void Post();
+    int ColumnIndex(const QString& name) const;
 
     std::map<QString, QVariant> params_;
     bool active_ = false;
