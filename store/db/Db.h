@@ -84,7 +84,6 @@ private:
 class DbField {
 public:
     explicit DbField(QVariant value) : value_(std::move(value)) {}
-    const QVariant& Value() const { return value_; }
     QString AsString() const;
     bool AsBoolean() const;
     int AsInteger() const;  // throws wk::Error when the text is not a whole number
@@ -107,7 +106,6 @@ public:
     void Open();
     void Close();
     void ExecSQL();
-    bool Active() const { return active_; }
 
     void First();
     void Next();
