@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -30,6 +32,24 @@ QFont WindowFont(const QStringList& families)
     font.setPointSize(9);
     return font;
 }
+
+// The sort orders and the environments are one choice each, yet their items carry the
+// check mark the menus always had rather than the round mark of an exclusive group.
+class CheckMarkMenuStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && item->checkType == QStyleOptionMenuItem::Exclusive) {
+            QStyleOptionMenuItem checkBox(*item);
+            checkBox.checkType = QStyleOptionMenuItem::NonExclusive;
+            QProxyStyle::drawControl(element, &checkBox, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -91,6 +111,11 @@ void TF1_Main::SetUpControls()
     };
     for (const auto& [action, picture] : pictures)
         action->setIcon(ToolImage(picture));
+
+    auto* menuStyle = new CheckMarkMenuStyle;
+    menuStyle->setParent(this);  // made after the menus, so it outlives them
+    ui->N12->setStyle(menuStyle);
+    ui->N2->setStyle(menuStyle);
 
     ui->LB_StrList->setItemDelegate(new OneLineRowDelegate(ui->LB_StrList));
     ui->LB_StrList->viewport()->installEventFilter(this);  // the rows' hints
