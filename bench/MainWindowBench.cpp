@@ -1,6 +1,7 @@
-// One clipboard capture through the main window, from the change notice to the phrase
-// list refreshed, on a library of 100 000 phrases with today's clipboard category shown.
-// The figure includes the program's deliberate 50 ms wait before it reads the clipboard.
+// The main window on a library of 100 000 phrases with today's clipboard category shown:
+// its start (made, shown and its lists filled, then closed), and one clipboard capture
+// from the change notice to the phrase list refreshed. The capture's figure includes the
+// program's deliberate 50 ms wait before it reads the clipboard.
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
 #include "core/Pause.h"
@@ -21,6 +22,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+void StartTheWindow(benchmark::State& state)
+{
+    wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
+    wk::ScopedClock clock(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
+    QTemporaryDir dir;
+    const wk::Folders folders = wk::Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.filePath(u"data"_s),
+                                                   dir.filePath(u"docs"_s));
+    QDir().mkpath(folders.DataFolder);
+    wk::bench::MakeSampleLibrary(folders.DefaultDbPath, u"2024/05/20"_s);
+    int shown = 0;
+    for (auto _ : state) {
+        wk::FakeDesktop desktop;
+        wk::TF1_Main* window = nullptr;
+        wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
+        wk::TF1_Main main(desktop, dm, folders);
+        window = &main;
+        main.show();
+        QApplication::processEvents();
+        shown = main.findChild<QListWidget*>(u"LB_StrList"_s)->count();
+    }
+    if (shown < 1000)
+        state.SkipWithError("today's category is not shown");
+}
+BENCHMARK(StartTheWindow)->Unit(benchmark::kMillisecond);
+
 void CaptureThroughTheWindow(benchmark::State& state)
 {
     wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
@@ -33,7 +59,7 @@ void CaptureThroughTheWindow(benchmark::State& state)
 
     wk::FakeDesktop desktop;
     wk::TF1_Main* window = nullptr;
-    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings.ConnectionString : QString(); });
+    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
     wk::TF1_Main main(desktop, dm, folders);
     window = &main;
     main.show();
@@ -48,9 +74,8 @@ void CaptureThroughTheWindow(benchmark::State& state)
             break;
         }
     }
-    if (main.LB_StrList->count() < 1000)
+    if (main.findChild<QListWidget*>(u"LB_StrList"_s)->count() < 1000)
         state.SkipWithError("today's category is not shown");
-    main.FormClose();
 }
 BENCHMARK(CaptureThroughTheWindow)->Unit(benchmark::kMillisecond);
 

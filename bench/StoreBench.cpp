@@ -17,11 +17,11 @@ namespace {
 
 struct NullList : wk::ListTarget {
     int items = 0;
-    void clear() override { items = 0; }
-    void add(const QString&) override { ++items; }
-    void setItem(int, const QString&) override {}
-    int count() const override { return items; }
-    void select(int) override {}
+    void Clear() override { items = 0; }
+    void Add(const QString&) override { ++items; }
+    void SetItem(int, const QString&) override {}
+    int Count() const override { return items; }
+    void Select(int) override {}
 };
 
 class Library {

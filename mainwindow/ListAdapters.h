@@ -32,27 +32,27 @@ public:
     // The list's own signals stay quiet while the program fills it: they are the user's.
     ListWidgetTarget(QListWidget& list, Rows rows)
         : list_(list), quiet_(&list), shorten_(rows == ShortenedPhrases) {}
-    void clear() override { list_.clear(); }
+    void Clear() override { list_.clear(); }
     // A phrase row's hint is the whole phrase, looked up when it is shown; a name's is itself.
-    void add(const QString& item) override
+    void Add(const QString& item) override
     {
-        auto* row = new QListWidgetItem(shown(item), &list_);
+        auto* row = new QListWidgetItem(Shown(item), &list_);
         if (!shorten_)
             row->setToolTip(item);
     }
-    void setItem(int index, const QString& item) override
+    void SetItem(int index, const QString& item) override
     {
         if (QListWidgetItem* row = list_.item(index)) {
-            row->setText(shown(item));
+            row->setText(Shown(item));
             if (!shorten_)
                 row->setToolTip(item);
         }
     }
-    int count() const override { return list_.count(); }
-    void select(int index) override { list_.setCurrentRow(index); }
+    int Count() const override { return list_.count(); }
+    void Select(int index) override { list_.setCurrentRow(index); }
 
 private:
-    QString shown(const QString& item) const { return shorten_ ? RowText(item) : item; }
+    QString Shown(const QString& item) const { return shorten_ ? RowText(item) : item; }
     QListWidget& list_;
     QSignalBlocker quiet_;
     bool shorten_;
@@ -61,11 +61,11 @@ private:
 class ComboBoxTarget final : public ListTarget {
 public:
     explicit ComboBoxTarget(QComboBox& box) : box_(box), quiet_(&box) {}
-    void clear() override { box_.clear(); }
-    void add(const QString& item) override { box_.addItem(item); }
-    void setItem(int index, const QString& item) override { box_.setItemText(index, item); }
-    int count() const override { return box_.count(); }
-    void select(int index) override { box_.setCurrentIndex(index); }
+    void Clear() override { box_.clear(); }
+    void Add(const QString& item) override { box_.addItem(item); }
+    void SetItem(int index, const QString& item) override { box_.setItemText(index, item); }
+    int Count() const override { return box_.count(); }
+    void Select(int index) override { box_.setCurrentIndex(index); }
 
 private:
     QComboBox& box_;

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "store/Records.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace wk {
-
-struct PopularRow {
-    int autoNo = 0;
-    int fovCount = 0;
-    QString label;  // the phrase, date-format phrases rendered
-};
 
 inline constexpr int kPopularMenuRows = 21;
 inline const QString kQuitCaption = QStringLiteral("終了");

@@ -11,8 +11,7 @@ struct Glyph {
     QColor color;
 };
 
-// 0 paste, 1 Enter, 2 Tab, 3 maintenance, 4 help, 5 hide, 6 quit, 7 one line each,
-// 8 several lines as one, 9 split at commas, 10 settings, 11 erase.
+// In the order of ToolPicture.
 const Glyph kGlyphs[] = {
     {u"貼", QColor(0x2e, 0x7d, 0x32)}, {u"⏎", QColor(0x15, 0x65, 0xc0)}, {u"⇥", QColor(0x15, 0x65, 0xc0)},
     {u"辞", QColor(0x6a, 0x1b, 0x9a)}, {u"?", QColor(0x00, 0x83, 0x8f)}, {u"隠", QColor(0x54, 0x6e, 0x7a)},
@@ -40,11 +39,12 @@ QIcon Draw(const QString& text, const QColor& color)
 
 } // namespace
 
-QIcon ToolImage(int number)
+static_assert(std::size(kGlyphs) == static_cast<size_t>(ToolPicture::Erase) + 1, "one glyph per picture");
+
+QIcon ToolImage(ToolPicture picture)
 {
-    if (number < 0 || number >= static_cast<int>(std::size(kGlyphs)))
-        return QIcon();
-    return Draw(QString::fromUtf16(kGlyphs[number].text), kGlyphs[number].color);
+    const Glyph& glyph = kGlyphs[static_cast<size_t>(picture)];
+    return Draw(QString::fromUtf16(glyph.text), glyph.color);
 }
 
 QIcon TrayImage()

@@ -4,8 +4,23 @@
 
 namespace wk {
 
-// The pictures of the toolbar and menus, by their numbers 0 to 11, and the tray's.
-QIcon ToolImage(int number);
+// The pictures of the toolbar and the menus.
+enum class ToolPicture {
+    Paste,              // send through the clipboard
+    Enter,              // send the Enter key
+    Tab,                // send the Tab key
+    Maintenance,        // the phrase maintenance dialog
+    Help,
+    Hide,               // hide to the tray
+    Quit,
+    OneLineEach,        // a copy is split into one phrase per line
+    SeveralLinesAsOne,  // a copy stays one phrase
+    SplitAtCommas,      // a copy is split at its commas
+    Settings,
+    Erase,              // erase the hidden data
+};
+
+QIcon ToolImage(ToolPicture picture);
 QIcon TrayImage();
 
 } // namespace wk

@@ -9,29 +9,21 @@
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
+#include "ui_U1_Main.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFile>
-#include <QGridLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QProgressBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
-#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
 namespace wk {
 namespace {
-
-const QColor kReadingColour(0xFF, 0xE1, 0xFF);
 
 QFont WindowFont(const QStringList& families)
 {
@@ -41,19 +33,36 @@ QFont WindowFont(const QStringList& families)
     return font;
 }
 
+// The sort orders and the environments are one choice each, yet their items carry the
+// check mark the menus always had rather than the round mark of an exclusive group.
+class CheckMarkMenuStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item && item->checkType == QStyleOptionMenuItem::Exclusive) {
+            QStyleOptionMenuItem checkBox(*item);
+            checkBox.checkType = QStyleOptionMenuItem::NonExclusive;
+            QProxyStyle::drawControl(element, &checkBox, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& folders)
-    : desktop_(desktop), dm_(dataModule), folders_(folders)
+    : ui(std::make_unique<Ui::TF1_Main>()), desktop_(desktop), dm_(dataModule), folders_(folders)
 {
-    setObjectName(u"F1_Main"_s);
-    setWindowTitle(kAppTitle);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(234, 234);
+    // A .ui file names one family only; these fall back from the design's font.
     setFont(WindowFont({u"ＭＳ Ｐゴシック"_s, u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"VL PGothic"_s}));
-    BuildControls();
-    BuildMenus();
-    BuildTray();
+    ui->setupUi(this);
+    SetUpControls();
+    SetUpTray();
+    ConnectControls();
     // The window takes no text input (its lists would use the input method only for
     // keyboard search): an input-method context of its own, focused when the user clicks a
     // phrase, would draw the input method's attention away from the target.
@@ -83,107 +92,83 @@ TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& fo
     FormCreate();
 }
 
-TF1_Main::~TF1_Main() = default;
-
-void TF1_Main::BuildControls()
+TF1_Main::~TF1_Main()
 {
-    ToolBar1 = addToolBar(u"ToolBar1"_s);
-    ToolBar1->setObjectName(u"ToolBar1"_s);
-    ToolBar1->setMovable(false);
-    ToolBar1->setIconSize(QSize(20, 20));
-    auto button = [&](QAction*& action, const QString& name, const QString& hint, int image, auto handler) {
-        action = ToolBar1->addAction(ToolImage(image), hint);
-        action->setObjectName(name);
-        action->setToolTip(hint);
-        if (handler)
-            connect(action, &QAction::triggered, this, [this, handler] { ReportErrors(this, [&] { (this->*handler)(); }); });
+    FormClose();
+}
+
+// What a .ui file cannot say: pictures drawn at run time, fonts with fallbacks, the
+// status bars' panels, the phrase rows' delegate and the timer.
+void TF1_Main::SetUpControls()
+{
+    const std::pair<QAction*, ToolPicture> pictures[] = {
+        {ui->TB_Study, ToolPicture::Paste},      {ui->TB_Enter, ToolPicture::Enter},
+        {ui->TB_Tab, ToolPicture::Tab},          {ui->TB_Option, ToolPicture::SeveralLinesAsOne},
+        {ui->TB_Dic, ToolPicture::Maintenance},  {ui->TB_Help, ToolPicture::Help},
+        {ui->TB_Hid, ToolPicture::Hide},         {ui->TB_End, ToolPicture::Quit},
+        {ui->MB_Option, ToolPicture::Settings},  {ui->MB_DicMente, ToolPicture::Maintenance},
+        {ui->MB_Delete, ToolPicture::Erase},     {ui->MB_Help, ToolPicture::Help},
     };
-    using Handler = void (TF1_Main::*)();
-    button(TB_Study, u"TB_Study"_s, u"クリップボード経由で送信"_s, 0, Handler{&TF1_Main::TB_StudyClick});
-    button(TB_Enter, u"TB_Enter"_s, u"エンターキー送信"_s, 1, Handler{&TF1_Main::TB_EnterClick});
-    button(TB_Tab, u"TB_Tab"_s, u"タブキー送信"_s, 2, Handler{&TF1_Main::TB_TabClick});
-    ToolBar1->addSeparator();
-    button(TB_Option, u"TB_Option"_s, u"環境設定"_s, 8, Handler{&TF1_Main::TB_OptionClick});
-    button(TB_Dic, u"TB_Dic"_s, u"登録語メンテナンス"_s, 3, Handler{});
-    TB_Dic->setEnabled(false);  // the maintenance dialog is not there yet
-    button(TB_Help, u"TB_Help"_s, u"ヘルプ"_s, 4, Handler{&TF1_Main::MB_HelpClick});
-    button(TB_Hid, u"TB_Hid"_s, u"かくれる"_s, 5, Handler{&TF1_Main::TB_HidClick});
-    button(TB_End, u"TB_End"_s, u"終了"_s, 6, Handler{&TF1_Main::TB_EndClick});
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(ToolImage(picture));
 
-    auto* central = new QWidget(this);
-    auto* grid = new QGridLayout(central);
-    grid->setContentsMargins(6, 2, 6, 0);
-    grid->setSpacing(4);
+    auto* menuStyle = new CheckMarkMenuStyle;
+    menuStyle->setParent(this);  // made after the menus, so it outlives them
+    ui->N12->setStyle(menuStyle);
+    ui->N2->setStyle(menuStyle);
 
-    LB_StrList = new QListWidget(central);
-    LB_StrList->setObjectName(u"LB_StrList"_s);
-    LB_StrList->setUniformItemSizes(true);
-    LB_StrList->setItemDelegate(new OneLineRowDelegate(LB_StrList));
-    LB_StrList->setWordWrap(false);
-    LB_StrList->setTextElideMode(Qt::ElideRight);
-    LB_StrList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LB_StrList->viewport()->installEventFilter(this);  // the rows' hints
-    LB_StrList->setContextMenuPolicy(Qt::CustomContextMenu);
-    LB_StrList->setMinimumWidth(100);
-    connect(LB_StrList, &QListWidget::itemDoubleClicked, this, [this] { ReportErrors(this, [this] { LB_StrListDblClick(); }); });
-    connect(LB_StrList, &QWidget::customContextMenuRequested, this,
-            [this] { ReportErrors(this, [this] { LB_StrListContextPopup(); }); });
+    ui->LB_StrList->setItemDelegate(new OneLineRowDelegate(ui->LB_StrList));
+    ui->LB_StrList->viewport()->installEventFilter(this);  // the rows' hints
+    ui->CB_DicList->setFont(WindowFont({u"ＭＳ Ｐ明朝"_s, u"IPAPMincho"_s, u"Noto Serif CJK JP"_s}));
 
-    CB_DicList = new QComboBox(central);
-    CB_DicList->setObjectName(u"CB_DicList"_s);
-    CB_DicList->setMaxVisibleItems(15);
-    CB_DicList->setFixedWidth(121);
-    CB_DicList->setFont(WindowFont({u"ＭＳ Ｐ明朝"_s, u"IPAPMincho"_s, u"Noto Serif CJK JP"_s}));
-    CB_DicList->setStyleSheet(u"QComboBox { background: yellow; color: navy; }"_s);
-    connect(CB_DicList, &QComboBox::activated, this, [this] { ReportErrors(this, [this] { CB_DicListChange(); }); });
-
-    LB_CateList = new QListWidget(central);
-    LB_CateList->setObjectName(u"LB_CateList"_s);
-    LB_CateList->setFixedWidth(121);
-    LB_CateList->setStyleSheet(u"QListWidget { background: #FFFBF0; }"_s);
-    // The user's choice only: the program's own selections block the list's signals.
-    connect(LB_CateList, &QListWidget::currentRowChanged, this,
-            [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
-
-    grid->addWidget(LB_StrList, 0, 0, 2, 1);
-    grid->addWidget(CB_DicList, 0, 1);
-    grid->addWidget(LB_CateList, 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(1, 1);
-
-    SB_Text2 = new QStatusBar(central);
-    SB_Text2->setObjectName(u"SB_Text2"_s);
-    SB_Text2->setSizeGripEnabled(false);
-    PB_RS = new QProgressBar(SB_Text2);
-    PB_RS->setObjectName(u"PB_RS"_s);
-    PB_RS->setRange(0, 120);
-    PB_RS->setTextVisible(false);
-    PB_RS->setFixedSize(45, 12);
-    PB_RS->installEventFilter(this);
-    SB_Text2Env = new QLabel(u"0"_s, SB_Text2);
-    SB_Text2Env->setVisible(false);
-    SB_Text2Caption = new QLabel(u"0：標準"_s, SB_Text2);
-    SB_Text2->addWidget(PB_RS);
-    SB_Text2->addWidget(SB_Text2Env);
-    SB_Text2->addWidget(SB_Text2Caption);
-    SB_Text2Capture = new QLabel(SB_Text2);
-    SB_Text2Capture->setObjectName(u"SB_Text2Capture"_s);
-    SB_Text2Capture->setStyleSheet(u"QLabel { color: #C00000; }"_s);
-    SB_Text2Capture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    SB_Text2Capture->setVisible(false);
-    SB_Text2->addWidget(SB_Text2Capture, 1);
-    grid->addWidget(SB_Text2, 2, 0, 1, 2);
-
-    SB_Text = new QStatusBar(central);
-    SB_Text->setObjectName(u"SB_Text"_s);
-    SB_TextTitle = new QLabel(SB_Text);
-    SB_Text->addWidget(SB_TextTitle, 1);
-    grid->addWidget(SB_Text, 3, 0, 1, 2);
-    setCentralWidget(central);
+    ui->PB_RS->installEventFilter(this);
+    ui->SB_Text2->addWidget(ui->PB_RS);
+    ui->SB_Text2->addWidget(ui->SB_Text2Env);
+    ui->SB_Text2->addWidget(ui->SB_Text2Caption);
+    ui->SB_Text2->addWidget(ui->SB_Text2Capture, 1);
+    ui->SB_Text->addWidget(ui->SB_TextTitle, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
     Timer1->setInterval(500);
+}
+
+void TF1_Main::ConnectControls()
+{
+    // Every handler runs through ReportErrors: no exception may reach the event loop.
+    const auto on = [this](QAction* action, void (TF1_Main::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { ReportErrors(this, [&] { (this->*handler)(); }); });
+    };
+    on(ui->TB_Study, &TF1_Main::TB_StudyClick);
+    on(ui->TB_Enter, &TF1_Main::TB_EnterClick);
+    on(ui->TB_Tab, &TF1_Main::TB_TabClick);
+    on(ui->TB_Option, &TF1_Main::TB_OptionClick);
+    on(ui->TB_Help, &TF1_Main::MB_HelpClick);
+    on(ui->TB_Hid, &TF1_Main::TB_HidClick);
+    on(ui->TB_End, &TF1_Main::TB_EndClick);
+    on(ui->Sort88, &TF1_Main::Sort88Click);
+    on(ui->MB_Popclr, &TF1_Main::MB_PopclrClick);
+    on(ui->MB_Delete, &TF1_Main::MB_DeleteClick);
+    on(ui->MB_Posi, &TF1_Main::MB_PosiClick);
+    on(ui->MB_Help, &TF1_Main::MB_HelpClick);
+    on(ui->MB_CBReset, &TF1_Main::MB_CBResetClick);
+    // The number of an order or an environment is the end of its item's name (Sort05, MB_Opt2).
+    connect(ui->sortGroup, &QActionGroup::triggered, this, [this](QAction* item) {
+        ReportErrors(this, [&] { Sort01Click(item->objectName().right(2).toInt()); });
+    });
+    connect(ui->environmentGroup, &QActionGroup::triggered, this, [this](QAction* item) {
+        ReportErrors(this, [&] { MB_Opt0Click(item->objectName().right(1).toInt()); });
+    });
+
+    connect(ui->LB_StrList, &QListWidget::itemDoubleClicked, this,
+            [this] { ReportErrors(this, [this] { LB_StrListDblClick(); }); });
+    connect(ui->LB_StrList, &QWidget::customContextMenuRequested, this,
+            [this] { ReportErrors(this, [this] { LB_StrListContextPopup(); }); });
+    connect(ui->CB_DicList, &QComboBox::activated, this, [this] { ReportErrors(this, [this] { CB_DicListChange(); }); });
+    // The user's choice only: the program's own selections block the list's signals.
+    connect(ui->LB_CateList, &QListWidget::currentRowChanged, this,
+            [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
+
     connect(Timer1, &QTimer::timeout, this, [this] { SwallowErrors([this] { Timer1Timer(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationInactive)
@@ -202,15 +187,16 @@ void TF1_Main::FormCreate()
         const ProfileFile profile = Profile();
         RememberedRect = ReadWindowPlace(profile);
         SetWindowRect(RememberedRect);
-        MB_Posi->setChecked(ReadBool(profile, SettingKey::WindowPosition));
-        ActiveSettings = ReadStartSettings(profile, folders_);
+        ui->MB_Posi->setChecked(ReadBool(profile, SettingKey::WindowPosition));
+        activeSettings_ = ReadStartSettings(profile, folders_);
         ApplyReadingColour(ReadBool(profile, SettingKey::Reading));
+        const QList<QAction*> environments = ui->environmentGroup->actions();
         for (int n = 1; n < kEnvironmentCount; ++n)
-            MB_Opt[static_cast<size_t>(n)]->setText(QString::number(n) + u"：" + EnvironmentName(profile, n));
+            environments[n]->setText(QString::number(n) + u"：" + EnvironmentName(profile, n));
 
-        if (!QFile::exists(ActiveSettings.DbPath)) {
+        if (!QFile::exists(activeSettings_.DbPath)) {
             Messages().inform(this, u"辞書ファイルが見つかりませんでした。新規作成します。"_s, kAppTitle);
-            CopyTemplate(folders_.DbTemplate, ActiveSettings.DbPath);
+            CopyTemplate(folders_.DbTemplate, activeSettings_.DbPath);
         }
     });
     SetSplitModeIndicator();
@@ -238,49 +224,48 @@ void TF1_Main::FormShow()
     const QString dicName = ReadText(profile, SettingKey::DicPath);
     const QString cateName = ReadText(profile, SettingKey::CatePath);
     SortNo = StoredSortNo(dicName);
-    for (size_t i = 0; i < Sort.size(); ++i)
-        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    CheckSortItem(SortNo);
     // The clipboard watch starts even when the database cannot be read yet.
     JoinClipboardWatch();
-    if (ActiveSettings.ClipDel)
-        HideOldClipCates(dm_, ActiveSettings.Deldate);
-    if (ActiveSettings.DelErase)
+    if (activeSettings_.ClipDel)
+        HideOldClipCates(dm_, activeSettings_.Deldate);
+    if (activeSettings_.DelErase)
         PurgeHidden(dm_);
     FillLists(dicName, cateName);
 }
 
 QString TF1_Main::CurrentDicName() const
 {
-    return CB_DicList->currentIndex() >= 0 ? CB_DicList->currentText() : QString();
+    return ui->CB_DicList->currentIndex() >= 0 ? ui->CB_DicList->currentText() : QString();
 }
 
 QString TF1_Main::CurrentCateName() const
 {
     // The current row, not the selection: a mouse press reports the new row before it
     // is selected.
-    const QListWidgetItem* item = LB_CateList->currentItem();
+    const QListWidgetItem* item = ui->LB_CateList->currentItem();
     return item ? item->text() : QString();
 }
 
 bool TF1_Main::PopularOrder() const
 {
-    return Sort88->isChecked();
+    return ui->Sort88->isChecked();
 }
 
 bool TF1_Main::ReadingMode() const
 {
-    return LB_StrList->property("reading").toBool();
+    return ui->LB_StrList->property("reading").toBool();
 }
 
 void TF1_Main::ApplyReadingColour(bool reading)
 {
-    LB_StrList->setProperty("reading", reading);
-    LB_StrList->setStyleSheet(reading ? u"QListWidget { background: #FFE1FF; }"_s : u"QListWidget { background: white; }"_s);
+    ui->LB_StrList->setProperty("reading", reading);
+    ui->LB_StrList->setStyleSheet(reading ? u"QListWidget { background: #FFE1FF; }"_s : u"QListWidget { background: white; }"_s);
 }
 
 void TF1_Main::LoadPhraseList(const ListQuery& query)
 {
-    ListWidgetTarget target(*LB_StrList, ListWidgetTarget::ShortenedPhrases);
+    ListWidgetTarget target(*ui->LB_StrList, ListWidgetTarget::ShortenedPhrases);
     if (ReadingMode())
         LoadStrListYomi(dm_, query, target, StrListAutoNo);
     else
@@ -321,20 +306,20 @@ QStringList Rows(const QListWidget& list)
 
 void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
 {
-    ComboBoxTarget dics(*CB_DicList);
+    ComboBoxTarget dics(*ui->CB_DicList);
     LoadDicList(dm_, DicListQuery(), dics);
     QStringList dicRows;
-    for (int i = 0; i < CB_DicList->count(); ++i)
-        dicRows.append(CB_DicList->itemText(i));
+    for (int i = 0; i < ui->CB_DicList->count(); ++i)
+        dicRows.append(ui->CB_DicList->itemText(i));
     const int dicRow = FindRow(dicRows, dicName);
-    CB_DicList->setCurrentIndex(dicRow >= 0 ? dicRow : 0);
+    ui->CB_DicList->setCurrentIndex(dicRow >= 0 ? dicRow : 0);
     const QString d = CurrentDicName();
 
-    ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
+    ListWidgetTarget cates(*ui->LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
     QString c = cateName;  // kept as given when the dictionary shows no categories
-    if (LB_CateList->count() > 0) {
-        const int cateRow = FindRow(Rows(*LB_CateList), cateName);
+    if (ui->LB_CateList->count() > 0) {
+        const int cateRow = FindRow(Rows(*ui->LB_CateList), cateName);
         SelectCategoryRow(cateRow >= 0 ? cateRow : 0);
         c = CurrentCateName();
     }
@@ -345,13 +330,12 @@ void TF1_Main::FillLists(const QString& dicName, const QString& cateName)
 void TF1_Main::CB_DicListChange()
 {
     const QString d = CurrentDicName();
-    ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
+    ListWidgetTarget cates(*ui->LB_CateList, ListWidgetTarget::WholeNames);
     LoadCateList(dm_, CateListQuery(d), cates);
-    if (LB_CateList->count() > 0)
+    if (ui->LB_CateList->count() > 0)
         SelectCategoryRow(0);
     SortNo = StoredSortNo(d);
-    for (size_t i = 0; i < Sort.size(); ++i)
-        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    CheckSortItem(SortNo);
     LoadPhraseList(StrListQuery(d, CurrentCateName(), SortNo));
 }
 
@@ -363,11 +347,19 @@ void TF1_Main::LB_CateListClick()
 void TF1_Main::Sort01Click(int sortNo)
 {
     SortNo = sortNo;
-    for (size_t i = 0; i < Sort.size(); ++i)
-        Sort[i]->setChecked(static_cast<int>(i) + 1 == SortNo);
+    CheckSortItem(SortNo);
     if (!PopularOrder())
         LoadPhraseList(StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
     StoreSortNo(CurrentDicName(), SortNo);
+}
+
+void TF1_Main::CheckSortItem(int sortNo)
+{
+    const QList<QAction*> items = ui->sortGroup->actions();
+    if (sortNo >= 1 && sortNo <= items.size())
+        items[sortNo - 1]->setChecked(true);
+    else if (QAction* checked = ui->sortGroup->checkedAction())
+        checked->setChecked(false);
 }
 
 int TF1_Main::StoredSortNo(const QString& dicName) const
@@ -391,27 +383,27 @@ void TF1_Main::StoreSortNo(const QString& dicName, int sortNo)
 void TF1_Main::Sort88Click()
 {
     // The action has already flipped its check mark.
-    const bool on = Sort88->isChecked();
-    CB_DicList->setEnabled(!on);
-    LB_CateList->setEnabled(!on);
+    const bool on = ui->Sort88->isChecked();
+    ui->CB_DicList->setEnabled(!on);
+    ui->LB_CateList->setEnabled(!on);
     LoadPhraseList(on ? PopularQuery(100) : StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
 }
 
 void TF1_Main::LB_StrListContextPopup()
 {
-    const int selected = LB_StrList->currentRow();
-    const int firstVisible = LB_StrList->verticalScrollBar()->value();
+    const int selected = ui->LB_StrList->currentRow();
+    const int firstVisible = ui->LB_StrList->verticalScrollBar()->value();
     ApplyReadingColour(!ReadingMode());
     ReloadStrList();
-    LB_StrList->verticalScrollBar()->setValue(firstVisible);
-    if (selected >= 0 && selected < LB_StrList->count())
-        LB_StrList->setCurrentRow(selected);
+    ui->LB_StrList->verticalScrollBar()->setValue(firstVisible);
+    if (selected >= 0 && selected < ui->LB_StrList->count())
+        ui->LB_StrList->setCurrentRow(selected);
 }
 
 void TF1_Main::SelectCategoryRow(int row)
 {
-    const QSignalBlocker quiet(LB_CateList);
-    LB_CateList->setCurrentRow(row);
+    const QSignalBlocker quiet(ui->LB_CateList);
+    ui->LB_CateList->setCurrentRow(row);
 }
 
 QRect TF1_Main::WindowRect() const

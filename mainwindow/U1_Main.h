@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -21,16 +20,14 @@
 #include <vector>
 
 class QAction;
-class QComboBox;
 class QHelpEvent;
-class QLabel;
-class QListWidget;
-class QMenu;
-class QProgressBar;
-class QStatusBar;
 class QSystemTrayIcon;
+class QMenu;
 class QTimer;
-class QToolBar;
+
+namespace Ui {
+class TF1_Main;
+}
 
 namespace wk {
 
@@ -39,124 +36,48 @@ inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
 
 // The tray-resident main window: the lists, sending, clipboard capture, the tick and the
 // tray, environments and shutdown. Each job lives in its own source file.
+//
+// Its controls come from U1_Main.ui, under the names the rest of the program knows them by:
+//   ToolBar1         the toolbar: TB_Study send through the clipboard, TB_Enter send Enter,
+//                    TB_Tab send Tab, TB_Option the split mode of copies, TB_Dic phrase
+//                    maintenance, TB_Help help, TB_Hid hide to the tray, TB_End quit
+//   LB_StrList       the phrases of the chosen category (or the most sent ones)
+//   CB_DicList       the dictionaries
+//   LB_CateList      the categories of the chosen dictionary
+//   SB_Text2         the upper status bar: PB_RS the clipboard watchdog's countdown,
+//                    SB_Text2Env the active environment's number (never shown),
+//                    SB_Text2Caption its menu caption, SB_Text2Capture why copies cannot
+//                    be stored, while they cannot
+//   SB_Text          the lower status bar: SB_TextTitle the target window's title
+//   MainMenu1        the menu bar:
+//     N12  view      Sort01 … Sort10 the ten orders of the phrases (sortGroup, one
+//                    checked), Sort88 the most sent phrases instead
+//     N22  options   MB_Option settings, MB_DicMente phrase maintenance, MB_DicMove move
+//                    between dictionaries, MB_SeqNo renumber, MB_Popclr clear the send
+//                    counts, MB_Delete erase hidden data, MB_Posi remember the place
+//     N2   environ.  MB_Opt0 … MB_Opt3 the four settings environments (environmentGroup)
+//     N1   help      MB_Help help, MB_Version version, MB_CBReset restart clipboard watching
 class TF1_Main final : public QMainWindow {
     Q_OBJECT
 
 public:
     TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& folders);
+    // A window that was never closed (a test, a start that failed) still leaves its state
+    // and the end line, as FormClose does.
     ~TF1_Main() override;
 
-    // Settings in effect and where the files lie; the dialogs read and write them here.
-    TActiveSettings ActiveSettings;
-    const Folders& folders() const { return folders_; }
+    // The settings in effect; the dialogs read and change them here.
+    TActiveSettings& ActiveSettings() { return activeSettings_; }
+    const TActiveSettings& ActiveSettings() const { return activeSettings_; }
+    // Where the program's files lie, and its settings file.
+    const Folders& FolderPaths() const { return folders_; }
     ProfileFile Profile() const { return ProfileFile(folders_.IniPath); }
 
-    // Controls, by the names the rest of the program knows them by.
-    QToolBar* ToolBar1 = nullptr;
-    QAction* TB_Study = nullptr;
-    QAction* TB_Enter = nullptr;
-    QAction* TB_Tab = nullptr;
-    QAction* TB_Option = nullptr;
-    QAction* TB_Dic = nullptr;
-    QAction* TB_Help = nullptr;
-    QAction* TB_Hid = nullptr;
-    QAction* TB_End = nullptr;
-    QComboBox* CB_DicList = nullptr;
-    QListWidget* LB_CateList = nullptr;
-    QListWidget* LB_StrList = nullptr;
-    QStatusBar* SB_Text2 = nullptr;
-    QLabel* SB_Text2Env = nullptr;      // panel 1: the active environment's number
-    QLabel* SB_Text2Caption = nullptr;  // panel 2: its menu caption
-    QLabel* SB_Text2Capture = nullptr;  // why copies cannot be stored, while they cannot
-    QStatusBar* SB_Text = nullptr;
-    QLabel* SB_TextTitle = nullptr;     // panel 2: the target window's title
-    QProgressBar* PB_RS = nullptr;
-    QTimer* Timer1 = nullptr;
-    QSystemTrayIcon* TrayIcon1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    std::array<QAction*, 10> Sort{};  // Sort01 … Sort10
-    QAction* Sort88 = nullptr;
-    QAction* MB_Option = nullptr;
-    QAction* MB_DicMente = nullptr;
-    QAction* MB_DicMove = nullptr;
-    QAction* MB_SeqNo = nullptr;
-    QAction* MB_Popclr = nullptr;
-    QAction* MB_Delete = nullptr;
-    QAction* MB_Posi = nullptr;
-    std::array<QAction*, 4> MB_Opt{};
-    QAction* MB_Help = nullptr;
-    QAction* MB_Version = nullptr;
-    QAction* MB_CBReset = nullptr;
-
-    // State
-    WindowFade Fade;
-    int RepairCount = 0;
-    bool OwnClipboardWrite = false;
-    QString OwnClipboardText;  // what the paste put on the clipboard
-    bool DialogsClosed = true;
-    bool HiddenOnce = false;
-    QRect RememberedRect;
-    int SortNo = 0;
-    WindowId TargetWindow = 0;
-    WindowId TargetFocus = 0;
-    int WatchdogCount = 0;
-    std::vector<int> StrListAutoNo;
-    std::vector<int> PopularAutoNo;
-
-    // Lists
-    QString CurrentDicName() const;
-    QString CurrentCateName() const;
-    bool PopularOrder() const;
-    bool ReadingMode() const;
-    void FillLists(const QString& dicName, const QString& cateName);
-    void ReloadStrList();
-    void CB_DicListChange();
-    void LB_CateListClick();
-    void Sort01Click(int sortNo);
-    void Sort88Click();
-    void LB_StrListContextPopup();
-
-    // Sending
-    void TrackTarget();
-    bool FocusTarget();
-    // The phrase as stored, its date text rendered; PhraseText adds the decorations.
-    std::optional<QString> StoredPhraseText(int autoNo);
-    std::optional<QString> PhraseText(int autoNo);
-    void TB_StudyClick();
-    void LB_StrListDblClick();
-    void TB_EnterClick();
-    void TB_TabClick();
-    void PopularItemClick(int index);
-
-    // Clipboard
-    void OnClipboardDraw(ClipboardChange change);
-    // Says in the status bar and the tray's hint why copies are not stored; empty clears it.
-    void ShowCaptureProblem(const QString& error);
-    void TB_OptionClick();
-    void SetSplitModeIndicator();
-    void MB_CBResetClick();
-    void WatchdogStep();
-
-    // Tick and tray
-    void Timer1Timer();
-    void Deact();
-    void TB_HidClick();
-    void TrayIcon1Click();
-    void BuildPopularMenu();
-
-    // Environments, dialogs, shutdown
-    void MB_Opt0Click(int environment);
-    // Runs a modal dialog as every launcher does; `refill` refills the lists afterwards.
+    // Runs a modal dialog as every launcher does: the tick rests and the window keeps its
+    // z-order meanwhile, also when the dialog ends with an error (which is reported).
+    // `refill` refills the lists afterwards, on the dictionary and category shown before.
     void OpenDialog(const std::function<void()>& showModal, bool refill);
-    void MB_PopclrClick();
-    void MB_DeleteClick();
-    void MB_PosiClick();
-    void MB_HelpClick();
-    void TB_EndClick();
-    void FormClose();
-    // What the window leaves in the settings file when it closes.
-    using ClosingState = ClosingSettings;
-    ClosingState CurrentClosingState() const;
+
     // FormClose for a process that is ending without its display: writes the end line and
     // the state noted at the last tick, touching no widget. Safe on any thread.
     void WriteStateWithoutDisplay();
@@ -172,14 +93,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormShow();
-    void BuildControls();
-    void BuildMenus();
-    void BuildTray();
-    void ApplyReadingColour(bool reading);
-    void LoadPhraseList(const ListQuery& query);
-    void ReloadStrList(const QString& dicName, const QString& cateName);
+    // What the window leaves in the settings file when it closes.
+    using ClosingState = ClosingSettings;
     // The road every phrase takes: its text, the target forward, delivery, the Enter of
     // CrLf, the input-method reset, the count.
     struct PhraseDelivery {
@@ -189,38 +104,124 @@ private:
         std::function<std::optional<QString>(const QString&)> deliver;
         bool resetInputMethod = true;
     };
+
+    // Creation and showing (U1_Main.cpp)
+    void SetUpControls();
+    void ConnectControls();
+    void FormCreate();
+    void FormShow();
+
+    // Lists (U1_Main.cpp)
+    QString CurrentDicName() const;
+    QString CurrentCateName() const;
+    bool PopularOrder() const;
+    bool ReadingMode() const;
+    void ApplyReadingColour(bool reading);
+    void FillLists(const QString& dicName, const QString& cateName);
+    void LoadPhraseList(const ListQuery& query);
+    void ReloadStrList();
+    void ReloadStrList(const QString& dicName, const QString& cateName);
+    void SelectCategoryRow(int row);
+    // Checks the sort order's menu item; none for a number outside 1 to 10.
+    void CheckSortItem(int sortNo);
+    // The sort order chosen for a dictionary, kept in the settings file by its name.
+    int StoredSortNo(const QString& dicName) const;
+    void StoreSortNo(const QString& dicName, int sortNo);
+    void CB_DicListChange();
+    void LB_CateListClick();
+    void Sort01Click(int sortNo);
+    void Sort88Click();
+    void LB_StrListContextPopup();
+    void ShowPhraseHint(const QHelpEvent& event);
+
+    // Placement (U1_Main.cpp)
+    // The window's outer bounds, frame included, as the settings file keeps them.
+    QRect WindowRect() const;
+    void SetWindowRect(const QRect& outer);
+    void PlaceOnceFramed(const QRect& outer, int attempt);
+
+    // Sending (U1_MainSend.cpp)
+    void TrackTarget();
+    bool FocusTarget();
+    // The phrase as sent: its stored text rendered, with the decorations of the settings.
+    std::optional<QString> PhraseText(int autoNo);
     void SendPhrase(int autoNo, const PhraseDelivery& how);
     std::optional<QString> TypePhrase(const QList<TypedChar>& chars, bool stopOnEscape);
     void SendKey(SpecialKey key);
     // Tells the user in the status bar why a send delivered nothing.
     void ReportNotSent(const QString& why);
     std::optional<int> SelectedAutoNo() const;
+    void TB_StudyClick();
+    void LB_StrListDblClick();
+    void TB_EnterClick();
+    void TB_TabClick();
+    void PopularItemClick(int index);
+
+    // Clipboard (U1_MainClipboard.cpp)
     void JoinClipboardWatch();
+    void OnClipboardDraw(ClipboardChange change);
     // What a capture starting now needs of the window; takes our own paste's notice.
     CaptureRequest MakeCaptureRequest();
     void ShowCaptured(const CaptureOutcome& outcome);
+    // Says in the status bar and the tray's hint why copies are not stored; empty clears it.
+    void ShowCaptureProblem(const QString& error);
+    void SetSplitModeIndicator();
+    void TB_OptionClick();
+    void MB_CBResetClick();
+    void WatchdogStep();
+
+    // Tick and tray (U1_MainTimer.cpp)
+    void Timer1Timer();
+    void Deact();
     void HideMainWindow();
-    // The window's outer bounds, frame included, as the settings file keeps them.
-    QRect WindowRect() const;
-    void SetWindowRect(const QRect& outer);
-    void PlaceOnceFramed(const QRect& outer, int attempt);
-    void SelectCategoryRow(int row);
-    void ShowPhraseHint(const QHelpEvent& event);
-    // The sort order chosen for a dictionary, kept in the settings file by its name.
-    int StoredSortNo(const QString& dicName) const;
-    void StoreSortNo(const QString& dicName, int sortNo);
+    void TB_HidClick();
+    void TrayIcon1Click();
+    void BuildPopularMenu();
+
+    // Menus, environments, shutdown (U1_MainCommands.cpp)
+    void SetUpTray();
+    void MB_Opt0Click(int environment);
+    void MB_PopclrClick();
+    void MB_DeleteClick();
+    void MB_PosiClick();
+    void MB_HelpClick();
+    void TB_EndClick();
+    void FormClose();
+    ClosingState CurrentClosingState() const;
+    void NoteClosingState();
+
+    std::unique_ptr<Ui::TF1_Main> ui;
+    // Made in code: a .ui file holds neither.
+    QTimer* Timer1 = nullptr;               // the 500 ms tick
+    QSystemTrayIcon* TrayIcon1 = nullptr;   // the icon in the notification area
+    QMenu* PopupMenu2 = nullptr;            // the tray's menu of the most sent phrases
+    QTimer* captureDelay_ = nullptr;        // the wait between a notice and its capture
 
     Desktop& desktop_;
     TDataModule1& dm_;
-    std::unique_ptr<ClipboardCapture> capture_;  // gone once the window has closed
-    QTimer* captureDelay_ = nullptr;             // the wait between a notice and its capture
     Folders folders_;
+    TActiveSettings activeSettings_;
+    std::unique_ptr<ClipboardCapture> capture_;  // gone once the window has closed
+
+    WindowFade fade_;
+    int RepairCount = 0;             // clipboard watch repairs so far
+    bool OwnClipboardWrite = false;  // our paste has just put a phrase on the clipboard
+    QString ownClipboardText_;       // what the paste put there
+    bool DialogsClosed = true;       // false while a modal dialog of ours is up
+    bool HiddenOnce = false;         // the window has been hidden at least once
+    QRect RememberedRect;            // the place the remember-position feature keeps
+    int SortNo = 0;                  // the phrase list's order, 1 to 10
+    WindowId TargetWindow = 0;       // the window phrases go to
+    WindowId TargetFocus = 0;        // its focused control at the last send
+    int watchdogCount_ = 0;          // ticks since the last clipboard check, 0 to 121
+    std::vector<int> StrListAutoNo;  // the AutoNo of each row of LB_StrList
+    std::vector<int> PopularAutoNo;  // the AutoNo of each phrase of the tray menu
     QHash<QString, int> sessionSortNo_;  // by case-folded dictionary name
     bool firstShowDone_ = false;
+
     std::atomic<bool> closed_ = false;
     mutable std::mutex closingMutex_;
     ClosingState lastClosingState_;  // under closingMutex_
-    void NoteClosingState();
 };
 
 } // namespace wk

@@ -1,7 +1,6 @@
 // Clipboard capture: every newly copied text becomes a phrase.
 #include "core/Clock.h"
 #include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "settings/ConversionTable.h"
@@ -9,14 +8,11 @@
 #include "store/Data.h"
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
+#include "ui_U1_Main.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMimeData>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -44,22 +40,22 @@ void TF1_Main::OnClipboardDraw(ClipboardChange)
     // Give the copying program time to finish; the window stays responsive meanwhile.
     // A burst of notices waits on one timer: the capture reads the newest text anyway.
     if (!captureDelay_->isActive())
-        captureDelay_->start(ActiveSettings.ClipDelay ? 100 : 50);
+        captureDelay_->start(activeSettings_.ClipDelay ? 100 : 50);
 }
 
 CaptureRequest TF1_Main::MakeCaptureRequest()
 {
     CaptureRequest request;
-    request.connectionString = ActiveSettings.ConnectionString;
+    request.connectionString = activeSettings_.ConnectionString;
     request.todaysCategory = TodaysCategoryName();
-    request.intoShownCategory = ActiveSettings.ClipSave;
+    request.intoShownCategory = activeSettings_.ClipSave;
     request.dicName = CurrentDicName();
     request.cateName = CurrentCateName();
-    request.split = {ActiveSettings.OneLine, ActiveSettings.CommaWord};
-    if (ActiveSettings.StrCnv)
-        request.conversionFile = ConversionFile(folders_, SB_Text2Env->text().toInt());
+    request.split = {activeSettings_.OneLine, activeSettings_.CommaWord};
+    if (activeSettings_.StrCnv)
+        request.conversionFile = ConversionFile(folders_, ui->SB_Text2Env->text().toInt());
     if (std::exchange(OwnClipboardWrite, false))
-        request.ownText = OwnClipboardText;
+        request.ownText = ownClipboardText_;
     return request;
 }
 
@@ -76,12 +72,12 @@ void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
     const QString& today = request.todaysCategory;
     if (!request.intoShownCategory || request.dicName.isEmpty() || request.cateName.isEmpty()) {
         if (CurrentDicName() == kClipboardDicName) {
-            const int selected = LB_CateList->currentRow();
-            if (LB_CateList->count() == 0 || LB_CateList->item(0)->text() != today) {
-                ListWidgetTarget cates(*LB_CateList, ListWidgetTarget::WholeNames);
+            const int selected = ui->LB_CateList->currentRow();
+            if (ui->LB_CateList->count() == 0 || ui->LB_CateList->item(0)->text() != today) {
+                ListWidgetTarget cates(*ui->LB_CateList, ListWidgetTarget::WholeNames);
                 LoadCateList(dm_, CateListQuery(kClipboardDicName), cates);
                 // Newest first: a new day comes in on top and the selection moves with its row.
-                SelectCategoryRow(selected + 1 < LB_CateList->count() ? selected + 1 : -1);
+                SelectCategoryRow(selected + 1 < ui->LB_CateList->count() ? selected + 1 : -1);
             }
             if (CurrentCateName() == today && !PopularOrder())
                 LoadPhraseList(StrListQuery(kClipboardDicName, today, SortNo));
@@ -95,36 +91,36 @@ void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
 void TF1_Main::ShowCaptureProblem(const QString& error)
 {
     const QString said = error.isEmpty() ? QString() : u"コピーを登録できません：%1"_s.arg(error);
-    SB_Text2Capture->setText(said);
-    SB_Text2Capture->setToolTip(said);
-    SB_Text2Capture->setVisible(!said.isEmpty());
+    ui->SB_Text2Capture->setText(said);
+    ui->SB_Text2Capture->setToolTip(said);
+    ui->SB_Text2Capture->setVisible(!said.isEmpty());
     TrayIcon1->setToolTip(said.isEmpty() ? kAppTitle : kAppTitle + u'\n' + said);
 }
 
 void TF1_Main::SetSplitModeIndicator()
 {
-    if (ActiveSettings.CommaWord) {
-        TB_Option->setIcon(ToolImage(9));
-        TB_Option->setToolTip(u"カンマで分割"_s);
-    } else if (ActiveSettings.OneLine) {
-        TB_Option->setIcon(ToolImage(7));
-        TB_Option->setToolTip(u"１行ずつ分割"_s);
+    if (activeSettings_.CommaWord) {
+        ui->TB_Option->setIcon(ToolImage(ToolPicture::SplitAtCommas));
+        ui->TB_Option->setToolTip(u"カンマで分割"_s);
+    } else if (activeSettings_.OneLine) {
+        ui->TB_Option->setIcon(ToolImage(ToolPicture::OneLineEach));
+        ui->TB_Option->setToolTip(u"１行ずつ分割"_s);
     } else {
-        TB_Option->setIcon(ToolImage(8));
-        TB_Option->setToolTip(u"複数行登録"_s);
+        ui->TB_Option->setIcon(ToolImage(ToolPicture::SeveralLinesAsOne));
+        ui->TB_Option->setToolTip(u"複数行登録"_s);
     }
 }
 
 void TF1_Main::TB_OptionClick()
 {
     // several lines as one → one per line → commas → several lines; never written to the file
-    if (ActiveSettings.CommaWord) {
-        ActiveSettings.OneLine = false;
-        ActiveSettings.CommaWord = false;
-    } else if (ActiveSettings.OneLine) {
-        ActiveSettings.CommaWord = true;
+    if (activeSettings_.CommaWord) {
+        activeSettings_.OneLine = false;
+        activeSettings_.CommaWord = false;
+    } else if (activeSettings_.OneLine) {
+        activeSettings_.CommaWord = true;
     } else {
-        ActiveSettings.OneLine = true;
+        activeSettings_.OneLine = true;
     }
     SetSplitModeIndicator();
 }
@@ -139,14 +135,14 @@ void TF1_Main::MB_CBResetClick()
 
 void TF1_Main::WatchdogStep()
 {
-    if (WatchdogCount <= 120) {
-        ++WatchdogCount;
+    if (watchdogCount_ <= 120) {
+        ++watchdogCount_;
     } else {
-        WatchdogCount = 0;
+        watchdogCount_ = 0;
         if (capture_)
-            capture_->CheckMissed(ActiveSettings.ConnectionString);
+            capture_->CheckMissed(activeSettings_.ConnectionString);
     }
-    PB_RS->setValue(std::min(WatchdogCount, 120));
+    ui->PB_RS->setValue(std::min(watchdogCount_, 120));
 }
 
 } // namespace wk

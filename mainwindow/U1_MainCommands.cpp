@@ -6,6 +6,7 @@
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
+#include "ui_U1_Main.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,9 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
-#include <QMouseEvent>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
@@ -24,74 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace wk {
 
-void TF1_Main::BuildMenus()
-{
-    auto item = [this](QMenu* menu, const QString& name, const QString& caption, int image, auto handler) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        if (image >= 0)
-            action->setIcon(ToolImage(image));
-        connect(action, &QAction::triggered, this, [this, handler] { ReportErrors(this, [&] { handler(); }); });
-        return action;
-    };
-    auto disabled = [this](QMenu* menu, const QString& name, const QString& caption, int image) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        if (image >= 0)
-            action->setIcon(ToolImage(image));
-        action->setEnabled(false);  // its dialog is not there yet
-        return action;
-    };
-
-    QMenu* view = menuBar()->addMenu(u"表示"_s);
-    view->setObjectName(u"N12"_s);
-    const QString sortCaptions[] = {u"登録語（昇順）"_s, u"登録語（降順）"_s, u"読み方（昇順）"_s, u"読み方（降順）"_s,
-                                    u"番号（昇順）"_s,   u"番号（降順）"_s,   u"更新日（昇順）"_s, u"更新日（降順）"_s,
-                                    u"登録日（昇順）"_s, u"登録日（降順）"_s};
-    for (int n = 1; n <= 10; ++n) {
-        QAction* action = item(view, u"Sort%1"_s.arg(n, 2, 10, QChar(u'0')), sortCaptions[n - 1], -1,
-                               [this, n] { Sort01Click(n); });
-        action->setCheckable(true);
-        Sort[static_cast<size_t>(n - 1)] = action;
-        if (n % 2 == 0)
-            view->addSeparator();
-    }
-    Sort88 = item(view, u"Sort88"_s, u"人気順（高い順）"_s, -1, [this] { Sort88Click(); });
-    Sort88->setCheckable(true);
-
-    QMenu* options = menuBar()->addMenu(u"オプション"_s);
-    options->setObjectName(u"N22"_s);
-    MB_Option = disabled(options, u"MB_Option"_s, u"環境設定..."_s, 10);
-    MB_DicMente = disabled(options, u"MB_DicMente"_s, u"登録語メンテナンス..."_s, 3);
-    options->addSeparator();
-    MB_DicMove = disabled(options, u"MB_DicMove"_s, u"辞書間移動..."_s, -1);
-    MB_SeqNo = disabled(options, u"MB_SeqNo"_s, u"番号順並べ替え..."_s, -1);
-    options->addSeparator();
-    MB_Popclr = item(options, u"MB_Popclr"_s, u"人気度クリア"_s, -1, [this] { MB_PopclrClick(); });
-    MB_Delete = item(options, u"MB_Delete"_s, u"非表示設定データ消去"_s, 11, [this] { MB_DeleteClick(); });
-    options->addSeparator();
-    MB_Posi = item(options, u"MB_Posi"_s, u"現在地を記憶する"_s, -1, [this] { MB_PosiClick(); });
-    MB_Posi->setCheckable(true);
-
-    QMenu* environments = menuBar()->addMenu(u"環境"_s);
-    environments->setObjectName(u"N2"_s);
-    for (int n = 0; n < kEnvironmentCount; ++n) {
-        QAction* action = item(environments, u"MB_Opt%1"_s.arg(n), n == 0 ? u"0：標準"_s : QString::number(n) + u"：",
-                               -1, [this, n] { MB_Opt0Click(n); });
-        action->setCheckable(true);
-        MB_Opt[static_cast<size_t>(n)] = action;
-    }
-    MB_Opt[0]->setChecked(true);
-
-    QMenu* help = menuBar()->addMenu(u"ヘルプ"_s);
-    help->setObjectName(u"N1"_s);
-    MB_Help = item(help, u"MB_Help"_s, u"ヘルプ"_s, 4, [this] { MB_HelpClick(); });
-    MB_Version = disabled(help, u"MB_Version"_s, u"バージョン情報"_s, -1);
-    help->addSeparator();
-    MB_CBReset = item(help, u"MB_CBReset"_s, u"ＣＢ監視リセット"_s, -1, [this] { MB_CBResetClick(); });
-}
-
-void TF1_Main::BuildTray()
+void TF1_Main::SetUpTray()
 {
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(u"PopupMenu2"_s);
@@ -110,17 +43,19 @@ void TF1_Main::BuildTray()
 
 void TF1_Main::MB_Opt0Click(int n)
 {
-    QAction* sender = MB_Opt[static_cast<size_t>(n)];
+    // The group has moved the check mark to the chosen item already.
+    const QList<QAction*> items = ui->environmentGroup->actions();
+    QAction* sender = items[n];
     if (n != 0 && sender->text() == QString::number(n) + u"：" + kUnnamedEnvironmentName) {
-        sender->setChecked(n == ActiveSettings.ActiveEnvironment);
+        // An environment without a name cannot be chosen: the mark goes back.
+        if (QAction* active = items.value(activeSettings_.ActiveEnvironment))
+            active->setChecked(true);
         return;
     }
-    for (QAction* action : MB_Opt)
-        action->setChecked(action == sender);
-    SB_Text2Env->setText(QString::number(n));
-    SB_Text2Caption->setText(sender->text());
+    ui->SB_Text2Env->setText(QString::number(n));
+    ui->SB_Text2Caption->setText(sender->text());
     EnsureConversionFile(folders_, n);
-    ReadEnvironmentSettings(Profile(), n, ActiveSettings);
+    ReadEnvironmentSettings(Profile(), n, activeSettings_);
     SetSplitModeIndicator();
 }
 
@@ -130,17 +65,12 @@ void TF1_Main::OpenDialog(const std::function<void()>& showModal, bool refill)
     const QString cateName = CurrentCateName();
     Timer1->stop();
     DialogsClosed = false;
-    // The lists and the timer come back also when the dialog ends with an error.
-    struct Restore {
-        TF1_Main* self;
-        ~Restore()
-        {
-            self->DialogsClosed = true;
-            self->Timer1->start();
-        }
-    };
     {
-        Restore restore{this};
+        // The lists and the timer come back also when the dialog ends with an error.
+        const auto restore = qScopeGuard([this] {
+            DialogsClosed = true;
+            Timer1->start();
+        });
         ReportErrors(this, showModal);
     }
     if (refill)
@@ -152,9 +82,9 @@ void TF1_Main::MB_PopclrClick()
     if (!Messages().confirm(this, u"登録語の利用回数はすべて０になります"_s, u"人気度クリア"_s))
         return;
     ClearFovCount(dm_);
-    Sort88->setChecked(false);
-    CB_DicList->setEnabled(true);
-    LB_CateList->setEnabled(true);
+    ui->Sort88->setChecked(false);
+    ui->CB_DicList->setEnabled(true);
+    ui->LB_CateList->setEnabled(true);
     LoadPhraseList(StrListQuery(CurrentDicName(), CurrentCateName(), SortNo));
     Messages().inform(this, u"クリアしました"_s, kAppTitle);
 }
@@ -170,7 +100,7 @@ void TF1_Main::MB_DeleteClick()
 void TF1_Main::MB_PosiClick()
 {
     // The action has already flipped its check mark.
-    if (!MB_Posi->isChecked())
+    if (!ui->MB_Posi->isChecked())
         return;
     RememberedRect = WindowRect();
     WriteWindowPlace(Profile(), RememberedRect);
@@ -190,7 +120,7 @@ void TF1_Main::TB_EndClick()
 
 TF1_Main::ClosingState TF1_Main::CurrentClosingState() const
 {
-    return {WindowRect(), MB_Posi->isChecked(), CurrentDicName(), CurrentCateName(), ReadingMode()};
+    return {WindowRect(), ui->MB_Posi->isChecked(), CurrentDicName(), CurrentCateName(), ReadingMode()};
 }
 
 void TF1_Main::NoteClosingState()
@@ -208,10 +138,7 @@ void TF1_Main::FormClose()
     // A capture under way is finished, not cut off.
     capture_.reset();
     dm_.CloseAll();
-    struct LeaveWatch {
-        Desktop& desktop;
-        ~LeaveWatch() { desktop.UnwatchClipboard(); }
-    } leave{desktop_};
+    const auto leaveWatch = qScopeGuard([this] { desktop_.UnwatchClipboard(); });
     const ClosingState state = CurrentClosingState();
     ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogEnd); });
     ReportErrors(this, [this, &state] { WriteClosingSettings(Profile(), state); });
@@ -227,14 +154,8 @@ void TF1_Main::WriteStateWithoutDisplay()
         state = lastClosingState_;
     }
     // Nobody is left to tell: whatever fails here fails quietly.
-    try {
-        WriteLog(folders_.LogPath, kLogEnd);
-    } catch (...) {
-    }
-    try {
-        WriteClosingSettings(Profile(), state);
-    } catch (...) {
-    }
+    SwallowErrors([this] { WriteLog(folders_.LogPath, kLogEnd); });
+    SwallowErrors([this, &state] { WriteClosingSettings(Profile(), state); });
 }
 
 void TF1_Main::closeEvent(QCloseEvent* event)
@@ -254,9 +175,9 @@ void TF1_Main::hideEvent(QHideEvent* event)
 
 bool TF1_Main::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PB_RS && event->type() == QEvent::MouseButtonPress)
-        WatchdogCount = 120;  // the next tick but one checks the clipboard
-    if (watched == LB_StrList->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == ui->PB_RS && event->type() == QEvent::MouseButtonPress)
+        watchdogCount_ = 120;  // the next tick but one checks the clipboard
+    if (watched == ui->LB_StrList->viewport() && event->type() == QEvent::ToolTip) {
         ShowPhraseHint(static_cast<QHelpEvent&>(*event));
         return true;
     }
@@ -265,16 +186,16 @@ bool TF1_Main::eventFilter(QObject* watched, QEvent* event)
 
 void TF1_Main::ShowPhraseHint(const QHelpEvent& event)
 {
-    const QModelIndex index = LB_StrList->indexAt(event.pos());
+    const QModelIndex index = ui->LB_StrList->indexAt(event.pos());
     const int row = index.isValid() ? index.row() : -1;
     std::optional<QString> text;
     if (row >= 0 && row < static_cast<int>(StrListAutoNo.size()))
-        SwallowErrors([&] { text = StoredPhraseText(StrListAutoNo[static_cast<size_t>(row)]); });
+        SwallowErrors([&] { text = LoadPhraseText(dm_, StrListAutoNo[static_cast<size_t>(row)]); });
     if (!text || text->isEmpty()) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(event.globalPos(), PhraseHint(*text), LB_StrList->viewport(), LB_StrList->visualRect(index));
+    QToolTip::showText(event.globalPos(), PhraseHint(*text), ui->LB_StrList->viewport(), ui->LB_StrList->visualRect(index));
 }
 
 } // namespace wk

@@ -3,7 +3,7 @@
 #include "mainwindow/PhraseText.h"
 #include "mainwindow/U1_Main.h"
 #include "store/Data.h"
-#include "store/datetext/DateText.h"
+#include "ui_U1_Main.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -39,7 +39,7 @@ void TF1_Main::TrackTarget()
     if (!foreground || foreground->id == TargetWindow)
         return;
     TargetWindow = foreground->id;
-    SB_TextTitle->setText(foreground->title);
+    ui->SB_TextTitle->setText(foreground->title);
 }
 
 bool TF1_Main::FocusTarget()
@@ -53,7 +53,7 @@ bool TF1_Main::FocusTarget()
     if (!desktop_.BringToFront(TargetWindow, 500ms)) {
         // The target has gone; nothing is sent rather than typed into a stranger.
         TargetWindow = 0;
-        SB_TextTitle->clear();
+        ui->SB_TextTitle->clear();
         ReportNotSent(u"送信先のウィンドウが見つかりません"_s);
         return false;
     }
@@ -67,32 +67,15 @@ bool TF1_Main::FocusTarget()
 
 void TF1_Main::ReportNotSent(const QString& why)
 {
-    SB_Text->showMessage(why, 8000);
-}
-
-std::optional<QString> TF1_Main::StoredPhraseText(int autoNo)
-{
-    dm_.PrepareWorkQuery(u"R"_s);
-    DbQuery& q = dm_.ADOQuery1;
-    q.SQL = {u"SELECT AutoNo, StrTxt, TimeFlg FROM T_Str WHERE (AutoNo = "_s + QString::number(autoNo) + u");"};
-    q.ClearParameters();
-    q.Open();
-    q.First();
-    if (q.Eof())
-        return std::nullopt;
-    QString text = q.FieldByName(u"StrTxt"_s).AsString();
-    if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
-        text = RenderDateText(ParseDateText(text));
-    q.Close();
-    return text;
+    ui->SB_Text->showMessage(why, 8000);
 }
 
 std::optional<QString> TF1_Main::PhraseText(int autoNo)
 {
-    const std::optional<QString> text = StoredPhraseText(autoNo);
+    const std::optional<QString> text = LoadPhraseText(dm_, autoNo);
     if (!text)
         return std::nullopt;
-    return DecoratePhrase(*text, ActiveSettings);
+    return DecoratePhrase(*text, activeSettings_);
 }
 
 void TF1_Main::SendPhrase(int autoNo, const PhraseDelivery& how)
@@ -114,7 +97,7 @@ void TF1_Main::SendPhrase(int autoNo, const PhraseDelivery& how)
         ReportNotSent(*notDelivered);
         return;
     }
-    if (ActiveSettings.CrLf)
+    if (activeSettings_.CrLf)
         desktop_.PressKey(SpecialKey::Return);
     if (how.resetInputMethod)
         desktop_.ResetInputMethod();
@@ -133,7 +116,7 @@ std::optional<QString> TF1_Main::TypePhrase(const QList<TypedChar>& chars, bool 
 
 std::optional<int> TF1_Main::SelectedAutoNo() const
 {
-    const int row = LB_StrList->currentRow();
+    const int row = ui->LB_StrList->currentRow();
     if (row < 0 || row >= static_cast<int>(StrListAutoNo.size()))
         return std::nullopt;
     return StrListAutoNo[static_cast<size_t>(row)];
@@ -144,7 +127,7 @@ void TF1_Main::TB_StudyClick()
     if (const std::optional<int> autoNo = SelectedAutoNo()) {
         SendPhrase(*autoNo, {.beforeFocus = [this](const QString& text) {
                                  OwnClipboardWrite = true;
-                                 OwnClipboardText = text;
+                                 ownClipboardText_ = text;
                                  desktop_.SetClipboardText(text);
                              },
                              .settle = 100ms,

@@ -5,10 +5,11 @@
 #include "mainwindow/PopularMenu.h"
 #include "mainwindow/U1_Main.h"
 #include "store/Data.h"
-#include "store/datetext/DateText.h"
+#include "ui_U1_Main.h"
 
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 
@@ -22,13 +23,13 @@ void TF1_Main::Timer1Timer()
     TrackTarget();
     if (isVisible() && !isMinimized()) {
         const QPoint pointer = desktop_.PointerPosition();
-        const WindowFade::Action action = Fade.tick({
+        const WindowFade::Action action = fade_.Tick({
             .pointerInside = PointerInside(pointer, frameGeometry()),
             .pointerInsideRemembered = PointerInside(pointer, RememberedRect),
-            .alphaBlend = ActiveSettings.AlphaBlend,
-            .rememberPlace = MB_Posi->isChecked(),
-            .hidden = ActiveSettings.Hidden,
-            .hiddenTime = ActiveSettings.HiddenTime,
+            .alphaBlend = activeSettings_.AlphaBlend,
+            .rememberPlace = ui->MB_Posi->isChecked(),
+            .hidden = activeSettings_.Hidden,
+            .hiddenTime = activeSettings_.HiddenTime,
         });
         if (action.opacity)
             desktop_.SetWindowOpacity(*this, *action.opacity);
@@ -40,18 +41,18 @@ void TF1_Main::Timer1Timer()
     }
     WatchdogStep();
 
-    if (Now().time().second() == 0 && LB_StrList->count() > 0 && !PopularOrder()) {
-        const int firstVisible = LB_StrList->verticalScrollBar()->value();
-        ListWidgetTarget target(*LB_StrList, ListWidgetTarget::ShortenedPhrases);
+    if (Now().time().second() == 0 && ui->LB_StrList->count() > 0 && !PopularOrder()) {
+        const int firstVisible = ui->LB_StrList->verticalScrollBar()->value();
+        ListWidgetTarget target(*ui->LB_StrList, ListWidgetTarget::ShortenedPhrases);
         RefreshDateStrs(dm_, StrListQuery(CurrentDicName(), CurrentCateName(), SortNo), target);
-        LB_StrList->verticalScrollBar()->setValue(firstVisible);
+        ui->LB_StrList->verticalScrollBar()->setValue(firstVisible);
     }
 }
 
 void TF1_Main::Deact()
 {
     if (DialogsClosed)
-        desktop_.SetStayOnTop(*this, ActiveSettings.StayOnTop);
+        desktop_.SetStayOnTop(*this, activeSettings_.StayOnTop);
 }
 
 void TF1_Main::HideMainWindow()
@@ -72,7 +73,7 @@ void TF1_Main::TrayIcon1Click()
 {
     showNormal();
     raise();
-    Fade.restart();
+    fade_.Restart();
     desktop_.SetWindowOpacity(*this, 255);
 }
 
@@ -81,7 +82,10 @@ void TF1_Main::BuildPopularMenu()
     PopupMenu2->clear();
     PopularAutoNo.clear();
     QList<PopularRow> rows;
-    auto addItems = [this, &rows] {
+    // The menu keeps what was read before an error.
+    const auto fillMenu = qScopeGuard([this, &rows] {
+        for (const PopularRow& row : rows)
+            PopularAutoNo.push_back(row.autoNo);
         const QStringList captions = PopularCaptions(rows);
         for (const QString& caption : captions) {
             QAction* action = PopupMenu2->addAction(caption);
@@ -93,26 +97,8 @@ void TF1_Main::BuildPopularMenu()
         PopupMenu2->addSeparator();
         QAction* quit = PopupMenu2->addAction(kQuitCaption);
         connect(quit, &QAction::triggered, this, [this] { close(); });
-    };
-    try {
-        dm_.PrepareWorkQuery(u"R"_s);
-        DbQuery& q = dm_.ADOQuery1;
-        q.SQL = {u"SELECT AutoNo, StrTxt, FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
-                 u"ORDER BY FovCount DESC, UpdDate DESC;"_s};
-        q.ClearParameters();
-        q.Open();
-        for (q.First(); !q.Eof() && rows.size() < kPopularMenuRows; q.Next()) {
-            const QString text = q.FieldByName(u"StrTxt"_s).AsString();
-            const int autoNo = q.FieldByName(u"AutoNo"_s).AsInteger();
-            rows.append({autoNo, q.FieldByName(u"FovCount"_s).AsInteger(),
-                         q.FieldByName(u"TimeFlg"_s).AsBoolean() ? RenderDateText(ParseDateText(text)) : text});
-            PopularAutoNo.push_back(autoNo);
-        }
-    } catch (...) {
-        addItems();  // the menu keeps what was read before the error
-        throw;
-    }
-    addItems();
+    });
+    LoadPopularRows(dm_, kPopularMenuRows, rows);
 }
 
 } // namespace wk

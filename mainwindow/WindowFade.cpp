@@ -9,7 +9,7 @@ bool PointerInside(const QPoint& p, const QRect& r)
     return r.left() < p.x() && p.x() < r.left() + r.width() && r.top() < p.y() && p.y() < r.top() + r.height();
 }
 
-WindowFade::Action WindowFade::tick(const Input& in)
+WindowFade::Action WindowFade::Tick(const Input& in)
 {
     Action action;
     if (in.pointerInside) {

@@ -31,9 +31,9 @@ struct WindowFade {
         bool hide = false;
     };
 
-    Action tick(const Input& in);
+    Action Tick(const Input& in);
     // The pointer came back or the window was shown from the tray.
-    void restart() { FadeLevel = kFullLevel; HideElapsed = 0; }
+    void Restart() { FadeLevel = kFullLevel; HideElapsed = 0; }
 };
 
 } // namespace wk

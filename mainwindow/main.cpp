@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     }
 
     wk::TF1_Main* F1_Main = nullptr;
-    wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings.ConnectionString : QString(); });
+    wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings().ConnectionString : QString(); });
     wk::TF1_Main window(desktop, DataModule1, folders);
     F1_Main = &window;
     // Logout, kill and Ctrl+C close the window as its close button does.

@@ -64,8 +64,7 @@ QString NextCode(DbQuery& q, int none)
 
 QString RenderedText(const DbQuery& q)
 {
-    const QString text = q.FieldByName(u"StrTxt"_s).AsString();
-    return q.FieldByName(u"TimeFlg"_s).AsBoolean() ? RenderDateText(ParseDateText(text)) : text;
+    return RenderStrTxt(q.FieldByName(u"StrTxt"_s).AsString(), q.FieldByName(u"TimeFlg"_s).AsBoolean());
 }
 
 QString FirstLine(const QString& text)
@@ -84,21 +83,21 @@ void LoadPhrases(TDataModule1& dm, const ListQuery& query, ListTarget& list, std
     q.Open();
     autoNos.assign(static_cast<size_t>(q.RecordCount()), 0);
     q.First();
-    list.clear();
+    list.Clear();
     for (size_t i = 0; !q.Eof(); ++i, q.Next()) {
-        list.add(itemOf(q));
+        list.Add(itemOf(q));
         autoNos[i] = q.FieldByName(u"AutoNo"_s).AsInteger();
     }
-    if (list.count() > 0)
-        list.select(0);
+    if (list.Count() > 0)
+        list.Select(0);
 }
 
 void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
-    list.clear();
+    list.Clear();
     for (; !q.Eof(); q.Next())
-        list.add(q.Fields(0).AsString());
+        list.Add(q.Fields(0).AsString());
 }
 
 const QString kPhraseJoin =
@@ -211,6 +210,29 @@ void LoadCateList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_CateL
 }
 
 // ---- Phrases ----
+
+QString RenderStrTxt(const QString& strTxt, bool timeFlg)
+{
+    return timeFlg ? RenderDateText(ParseDateText(strTxt)) : strTxt;
+}
+
+std::optional<QString> LoadPhraseText(TDataModule1& dm, int autoNo)
+{
+    const DbQuery& q = OpenFirst(dm, u"R"_s, u"SELECT AutoNo, StrTxt, TimeFlg FROM T_Str WHERE (AutoNo = "_s
+                                                 + QString::number(autoNo) + u");");
+    if (q.Eof())
+        return std::nullopt;
+    return RenderedText(q);
+}
+
+void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s,
+                           u"SELECT AutoNo, StrTxt, FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
+                           u"ORDER BY FovCount DESC, UpdDate DESC;"_s);
+    for (; !q.Eof() && rows.size() < maxRows; q.Next())
+        rows.append({q.FieldByName(u"AutoNo"_s).AsInteger(), q.FieldByName(u"FovCount"_s).AsInteger(), RenderedText(q)});
+}
 
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
 {
@@ -362,9 +384,9 @@ void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_St
 void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
-    for (int i = 0; !q.Eof() && i < LB_StrList.count(); ++i, q.Next()) {
+    for (int i = 0; !q.Eof() && i < LB_StrList.Count(); ++i, q.Next()) {
         if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
-            LB_StrList.setItem(i, RenderedText(q));
+            LB_StrList.SetItem(i, RenderedText(q));
     }
 }
 

@@ -3,7 +3,9 @@
 #include "store/DataModule.h"
 #include "store/Records.h"
 
+#include <QList>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace wk {
@@ -13,11 +15,11 @@ namespace wk {
 class ListTarget {
 public:
     virtual ~ListTarget() = default;
-    virtual void clear() = 0;
-    virtual void add(const QString& item) = 0;
-    virtual void setItem(int index, const QString& item) = 0;
-    virtual int count() const = 0;
-    virtual void select(int index) = 0;
+    virtual void Clear() = 0;
+    virtual void Add(const QString& item) = 0;
+    virtual void SetItem(int index, const QString& item) = 0;
+    virtual int Count() const = 0;
+    virtual void Select(int index) = 0;
 };
 
 inline const QString kClipboardDicName = QStringLiteral("クリップボード");
@@ -45,6 +47,14 @@ void LoadDicList(TDataModule1& dm, const ListQuery& query, ListTarget& CB_DicLis
 void LoadCateList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_CateList);
 
 // Phrases
+// The text a stored phrase stands for: a date-format text (TimeFlg) rendered for the
+// present moment, any other as it is.
+QString RenderStrTxt(const QString& strTxt, bool timeFlg);
+// The phrase's text as it is sent and hinted, rendered; nothing when no phrase bears the number.
+std::optional<QString> LoadPhraseText(TDataModule1& dm, int autoNo);
+// The phrases sent at least once, most sent first and the newer first among equals, at
+// most `maxRows` of them, for the tray menu. Rows read before a failure stay in `rows`.
+void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows);
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split);
 void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec);
 QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD);

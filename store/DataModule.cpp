@@ -5,7 +5,7 @@ namespace wk {
 TDataModule1::TDataModule1(std::function<QString()> connectionString)
     : connectionString_(std::move(connectionString)) {}
 
-void TDataModule1::prepare(DbConnection& connection, DbQuery& query, const QString& openMode)
+void TDataModule1::PrepareChannel(DbConnection& connection, DbQuery& query, const QString& openMode)
 {
     query.Close();
     connection.Close();
@@ -20,17 +20,17 @@ void TDataModule1::prepare(DbConnection& connection, DbQuery& query, const QStri
 
 void TDataModule1::PrepareWorkQuery(const QString& openMode)
 {
-    prepare(ADOConnection1, ADOQuery1, openMode);
+    PrepareChannel(ADOConnection1, ADOQuery1, openMode);
 }
 
 void TDataModule1::PrepareDicLookup(const QString& openMode)
 {
-    prepare(ADOConnection4, ADOQuery4, openMode);
+    PrepareChannel(ADOConnection4, ADOQuery4, openMode);
 }
 
 void TDataModule1::PrepareCateLookup(const QString& openMode)
 {
-    prepare(ADOConnection5, ADOQuery5, openMode);
+    PrepareChannel(ADOConnection5, ADOQuery5, openMode);
 }
 
 void TDataModule1::CloseAll()

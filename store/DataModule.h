@@ -30,7 +30,7 @@ public:
     void CloseAll();
 
 private:
-    void prepare(DbConnection& connection, DbQuery& query, const QString& openMode);
+    void PrepareChannel(DbConnection& connection, DbQuery& query, const QString& openMode);
     std::function<QString()> connectionString_;
 };
 

@@ -35,6 +35,13 @@ struct TStrTxtRec {
     bool DelFlg = false;
 };
 
+// A phrase of the tray menu, by how often it was sent.
+struct PopularRow {
+    int autoNo = 0;
+    int fovCount = 0;
+    QString label;  // the phrase, date-format phrases rendered
+};
+
 // A SELECT and the values of its named parameters, built before it runs.
 struct ListQuery {
     QString sql;

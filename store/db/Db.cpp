@@ -5,6 +5,7 @@
 #include "store/db/SqlFunctions.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <memory>
@@ -172,10 +173,11 @@ void DbConnection::Open()
     const int flags = Mode == ConnectMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
+    // Even a failed open leaves a handle to close.
+    auto closeUnlessOpened = qScopeGuard([&db] { sqlite3_close_v2(db); });
     auto fail = [&] {
         const QString message = db ? QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)))
                                    : u"out of memory"_s;
-        sqlite3_close_v2(db);
         throw Error(message + u" (" + parts.dataSource + u')');
     };
     if (rc != SQLITE_OK)
@@ -190,9 +192,9 @@ void DbConnection::Open()
     try {
         CheckDatabasePassword(db, parts.password);
     } catch (const Error& e) {
-        sqlite3_close_v2(db);
-        throw Error(e.message() + u" (" + parts.dataSource + u')');
+        throw Error(e.message() + u" (" + parts.dataSource + u')');  // which file refused
     }
+    closeUnlessOpened.dismiss();
     db_ = db;
 }
 
@@ -204,7 +206,7 @@ void DbConnection::Close()
     }
 }
 
-sqlite3* DbConnection::handle()
+sqlite3* DbConnection::Handle()
 {
     Open();
     return db_;
@@ -212,7 +214,7 @@ sqlite3* DbConnection::handle()
 
 DbTransaction::DbTransaction(DbConnection& connection) : connection_(connection)
 {
-    sqlite3* db = connection_.handle();
+    sqlite3* db = connection_.Handle();
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowEngineError(db);
 }
@@ -220,20 +222,20 @@ DbTransaction::DbTransaction(DbConnection& connection) : connection_(connection)
 DbTransaction::~DbTransaction()
 {
     // Some failures (a full disk) end the transaction by themselves.
-    if (open_ && connection_.Connected() && !sqlite3_get_autocommit(connection_.handle()))
-        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_ && connection_.Connected() && !sqlite3_get_autocommit(connection_.Handle()))
+        sqlite3_exec(connection_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void DbTransaction::Commit()
 {
-    sqlite3* db = connection_.handle();
+    sqlite3* db = connection_.Handle();
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         ThrowEngineError(db);
     open_ = false;
 }
 
 DbStatement::DbStatement(DbConnection& connection, const QString& sql)
-    : db_(connection.handle()), stmt_(Prepare(db_, sql).release()) {}
+    : db_(connection.Handle()), stmt_(Prepare(db_, sql).release()) {}
 
 DbStatement::~DbStatement()
 {
@@ -275,7 +277,7 @@ void DbQuery::SetParam(const QString& name, const QVariant& value)
     params_[ParamName(name)] = value;
 }
 
-QString DbQuery::statementText() const
+QString DbQuery::StatementText() const
 {
     return SQL.join(u'\n');
 }
@@ -285,8 +287,8 @@ void DbQuery::ExecSQL()
     Close();
     if (!Connection)
         throw Error(u"クエリに接続がありません"_s);
-    sqlite3* db = Connection->handle();
-    StatementPtr stmt = Prepare(db, statementText());
+    sqlite3* db = Connection->Handle();
+    StatementPtr stmt = Prepare(db, StatementText());
     BindNamed(db, stmt.get(), params_);
     Step(db, stmt.get());
 }
@@ -296,8 +298,8 @@ void DbQuery::Open()
     Close();
     if (!Connection)
         throw Error(u"クエリに接続がありません"_s);
-    sqlite3* db = Connection->handle();
-    const QString text = statementText().trimmed();
+    sqlite3* db = Connection->Handle();
+    const QString text = StatementText().trimmed();
 
     // A single-table statement opened for writing also fetches each row's id, so that
     // Edit can write a changed field back to exactly that row.
@@ -341,7 +343,7 @@ void DbQuery::Open()
 void DbQuery::Close()
 {
     if (editing_ && active_ && Connection && Connection->Connected())
-        post();
+        Post();
     active_ = false;
     editing_ = false;
     pending_.clear();
@@ -355,13 +357,13 @@ void DbQuery::Close()
 
 void DbQuery::First()
 {
-    post();
+    Post();
     current_ = 0;
 }
 
 void DbQuery::Next()
 {
-    post();
+    Post();
     if (current_ < rows_.size())
         ++current_;
 }
@@ -371,7 +373,7 @@ bool DbQuery::Eof() const
     return current_ >= rows_.size();
 }
 
-int DbQuery::columnIndex(const QString& name) const
+int DbQuery::ColumnIndex(const QString& name) const
 {
     for (int i = 0; i < columns_.size(); ++i) {
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -390,7 +392,7 @@ DbField DbQuery::Fields(int index) const
 
 DbField DbQuery::FieldByName(const QString& name) const
 {
-    return Fields(columnIndex(name));
+    return Fields(ColumnIndex(name));
 }
 
 void DbQuery::Edit()
@@ -404,14 +406,14 @@ void DbQuery::SetFieldValue(const QString& name, const QVariant& value)
 {
     if (!editing_)
         Edit();
-    const int index = columnIndex(name);
+    const int index = ColumnIndex(name);
     if (columnTables_[index].isEmpty() || columnOrigins_[index].isEmpty())
         throw Error(u"フィールド " + name + u" は編集できません");
     pending_[index] = value;
     rows_[current_][static_cast<size_t>(index)] = value;
 }
 
-void DbQuery::post()
+void DbQuery::Post()
 {
     if (!editing_)
         return;
@@ -425,7 +427,7 @@ void DbQuery::post()
         separator = u", "_s;
     }
     text += u" WHERE rowid = ?";
-    sqlite3* db = Connection->handle();
+    sqlite3* db = Connection->Handle();
     StatementPtr stmt = Prepare(db, text);
     int parameter = 1;
     for (const auto& [index, value] : pending_)

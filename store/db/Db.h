@@ -42,7 +42,7 @@ public:
     bool Connected() const { return db_ != nullptr; }
     void Open();
     void Close();
-    sqlite3* handle();  // opens when needed
+    sqlite3* Handle();  // opens when needed
 
 private:
     sqlite3* db_ = nullptr;
@@ -84,7 +84,6 @@ private:
 class DbField {
 public:
     explicit DbField(QVariant value) : value_(std::move(value)) {}
-    const QVariant& Value() const { return value_; }
     QString AsString() const;
     bool AsBoolean() const;
     int AsInteger() const;  // throws wk::Error when the text is not a whole number
@@ -107,7 +106,6 @@ public:
     void Open();
     void Close();
     void ExecSQL();
-    bool Active() const { return active_; }
 
     void First();
     void Next();
@@ -123,9 +121,9 @@ public:
     void SetFieldValue(const QString& name, const QVariant& value);
 
 private:
-    QString statementText() const;
-    void post();
-    int columnIndex(const QString& name) const;
+    QString StatementText() const;
+    void Post();
+    int ColumnIndex(const QString& name) const;
 
     std::map<QString, QVariant> params_;
     bool active_ = false;

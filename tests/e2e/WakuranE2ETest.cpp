@@ -252,11 +252,11 @@ protected:
 
     struct Rows : ListTarget {
         QStringList items;
-        void clear() override { items.clear(); }
-        void add(const QString& item) override { items.append(item); }
-        void setItem(int, const QString&) override {}
-        int count() const override { return static_cast<int>(items.size()); }
-        void select(int) override {}
+        void Clear() override { items.clear(); }
+        void Add(const QString& item) override { items.append(item); }
+        void SetItem(int, const QString&) override {}
+        int Count() const override { return static_cast<int>(items.size()); }
+        void Select(int) override {}
     };
 
     test::TempFolder dir;

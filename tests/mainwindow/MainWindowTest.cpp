@@ -8,9 +8,12 @@
 #include "store/datetext/RegionalSettings.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QScreen>
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <semaphore>
 
 using namespace Qt::StringLiterals;
@@ -68,9 +72,7 @@ protected:
     }
     ~MainWindowTest() override
     {
-        if (window)
-            window->FormClose();
-        window.reset();
+        window.reset();  // a window that was not closed leaves its state all the same
         Messages() = saved;
     }
 
@@ -95,7 +97,62 @@ protected:
         ASSERT_TRUE(captured.count() > 0 || captured.wait(10000)) << "no capture";
     }
 
-    QStringList phrases() { return Rows(*window->LB_StrList); }
+    // A control of the window by its object name; a test of a missing one fails.
+    template <typename Control>
+    Control& control(const QString& name)
+    {
+        auto* found = window->findChild<Control*>(name);
+        if (!found)
+            throw std::runtime_error("no control " + name.toStdString());
+        return *found;
+    }
+    QListWidget& phraseList() { return control<QListWidget>(u"LB_StrList"_s); }
+    QListWidget& categoryList() { return control<QListWidget>(u"LB_CateList"_s); }
+    QComboBox& dictionaryList() { return control<QComboBox>(u"CB_DicList"_s); }
+    QAction& item(const QString& name) { return control<QAction>(name); }
+    QMenu& trayMenu() { return control<QMenu>(u"PopupMenu2"_s); }
+
+    // One tick of the window's timer, as its 500 ms come round.
+    void tick() { ASSERT_TRUE(QMetaObject::invokeMethod(&control<QTimer>(u"Timer1"_s), "timeout")); }
+    // The actions of the tray's menu as the user opens it.
+    QList<QAction*> openTrayMenu()
+    {
+        QMenu& menu = trayMenu();
+        menu.popup(QPoint(0, 0));
+        const QList<QAction*> actions = menu.actions();
+        menu.hide();
+        return actions;
+    }
+    // A double click as the server reports one: a click, then the second press.
+    void doubleClickPhrase(int row)
+    {
+        QListWidget& list = phraseList();
+        const QPoint at = list.visualItemRect(list.item(row)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    }
+    // A right click or the context-menu key on the phrase list switches the reading mode.
+    void contextMenuOnPhrases()
+    {
+        QListWidget& list = phraseList();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), list.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&list, &event);
+    }
+    bool readingMode() { return phraseList().property("reading").toBool(); }
+    // The user picks a dictionary from the drop-down list.
+    void chooseDictionary(const QString& name)
+    {
+        QComboBox& box = dictionaryList();
+        const int index = box.findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        box.setCurrentIndex(index);
+        Q_EMIT box.activated(index);
+    }
+    // As after a dialog that changed dictionaries or categories: the lists are read again.
+    void refillAfterADialog() { window->OpenDialog([] {}, true); }
+    void deactivate() { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }
+
+    QStringList phrases() { return Rows(phraseList()); }
     QString ini() { return TextCodec::Locale().decode(test::ReadBytes(folders.IniPath)); }
 
     MessageBoxes saved = Messages();
@@ -106,7 +163,7 @@ protected:
     Folders folders = Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.path(u"data"_s), dir.path(u"docs"_s));
     FakeDesktop desktop;
     std::unique_ptr<TF1_Main> window;
-    TDataModule1 dm{[this] { return window ? window->ActiveSettings.ConnectionString : QString(); }};
+    TDataModule1 dm{[this] { return window ? window->ActiveSettings().ConnectionString : QString(); }};
     QStringList informed;
     QStringList errors;
     bool answerOk = true;
@@ -122,8 +179,8 @@ TEST_F(MainWindowTest, FirstStartPreparesTheDataFolderAndOpensOnTheClipboard)
     EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().encode(u"2024/05/20 9:03:15：起動\r\n"));
     EXPECT_EQ(desktop.windowClasses.value(window.get()), u"TF1_Main"_s);
     EXPECT_EQ(window->windowTitle(), u"Wakuran4"_s);
-    EXPECT_EQ(window->CB_DicList->currentText(), u"クリップボード"_s);
-    EXPECT_TRUE(window->Sort[4]->isChecked());
+    EXPECT_EQ(dictionaryList().currentText(), u"クリップボード"_s);
+    EXPECT_TRUE(item(u"Sort05"_s).isChecked());
     EXPECT_TRUE(desktop.IsWatchingClipboard());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
@@ -135,10 +192,10 @@ TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
     copy(u"second\r\nline"_s);
     copy(u"second\r\nline"_s);  // the same text again is not stored twice
     copy(QString());            // nothing to register
-    EXPECT_EQ(Rows(*window->LB_CateList), QStringList{u"2024/05/20"_s});
+    EXPECT_EQ(Rows(categoryList()), QStringList{u"2024/05/20"_s});
     EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s}));
 
-    window->TB_OptionClick();  // one phrase per line, in memory only
+    item(u"TB_Option"_s).trigger();  // one phrase per line, in memory only
     copy(u"a\nb"_s);
     EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s, u"a"_s, u"b"_s}));
     EXPECT_TRUE(ini().contains(u"1Line=0\r\n"_s)) << "the split mode stays in memory";
@@ -181,20 +238,24 @@ TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileT
     copy(u"seen"_s);
     std::atomic<int> reads = 0;
     desktop.beforeClipboardRead = [&] { ++reads; };
+    control<QTimer>(u"Timer1"_s).stop();
+    // A press on the countdown brings the check forward to the next tick but one.
     auto watchdogRound = [&] {
-        for (int tick = 0; tick < 122; ++tick)
-            window->WatchdogStep();
+        QTest::mousePress(&control<QProgressBar>(u"PB_RS"_s), Qt::LeftButton);
+        tick();
+        tick();
     };
     watchdogRound();
     EXPECT_FALSE(QTest::qWaitFor([&] { return reads > 0; }, 300)) << "the same copy is not fetched again";
 
     desktop.clipboard = u"missed"_s;  // a copy whose notice never came
     ++desktop.clipboardSerial;
-    desktop.calls.clear();
     watchdogRound();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RepairCount == 1; }, 10000));
+    desktop.calls.clear();  // the repair answers once the check has read the clipboard
+    const auto log = [&] { return TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(u"：修復"_s); }, 10000));
     EXPECT_EQ(desktop.calls, QStringList({u"UnwatchClipboard"_s, u"WatchClipboard"_s}));
-    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).contains(u"：修復(1)"_s));
+    EXPECT_TRUE(log().contains(u"：修復(1)"_s));
 }
 
 TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
@@ -202,25 +263,22 @@ TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
     start();
     copy(u"ab\r\ncd\tx"_s);
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-    window->TrackTarget();
-    EXPECT_EQ(window->TargetWindow, 7u);
-    EXPECT_EQ(window->SB_TextTitle->text(), u"editor"_s);
+    tick();  // the tick follows the active window
+    EXPECT_EQ(control<QLabel>(u"SB_TextTitle"_s).text(), u"editor"_s);
 
-    window->ActiveSettings.CrLf = true;
-    window->LB_StrList->setCurrentRow(0);
-    window->LB_StrListDblClick();
+    window->ActiveSettings().CrLf = true;
+    doubleClickPhrase(0);
     EXPECT_EQ(desktop.typed, u"ab\rcd\tx\r"_s);
-    EXPECT_TRUE(desktop.calls.contains(u"BringToFront 7"_s));
+    EXPECT_TRUE(desktop.calls.contains(u"BringToFront 7"_s)) << "the target is the window the tick saw";
     EXPECT_TRUE(desktop.calls.contains(u"ResetInputMethod"_s));
 
-    window->ActiveSettings.CrLf = false;
-    window->TB_StudyClick();  // through the clipboard: our own paste is not registered
+    window->ActiveSettings().CrLf = false;
+    item(u"TB_Study"_s).trigger();  // through the clipboard: our own paste is not registered
     deliverClipboardChange();
     EXPECT_EQ(desktop.clipboard, u"ab\r\ncd\tx"_s);
     EXPECT_EQ(phrases().size(), 1);
 
-    window->BuildPopularMenu();
-    const QList<QAction*> items = window->PopupMenu2->actions();
+    const QList<QAction*> items = openTrayMenu();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), u"2 ：  ab\r\ncd\tx"_s);
     EXPECT_EQ(items[2]->text(), u"終了"_s);
@@ -230,16 +288,18 @@ TEST_F(MainWindowTest, AVanishedTargetGetsNothing)
 {
     start();
     copy(u"secret plan"_s);
-    window->LB_StrList->setCurrentRow(0);
-    window->LB_StrListDblClick();  // no other window has been active yet
+    doubleClickPhrase(0);  // no other window has been active yet
     EXPECT_EQ(desktop.typed, QString());
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-    window->TrackTarget();
+    tick();
     desktop.windows.clear();
-    window->LB_StrList->setCurrentRow(0);
-    window->LB_StrListDblClick();
+    doubleClickPhrase(0);
     EXPECT_EQ(desktop.typed, QString());
-    EXPECT_EQ(window->TargetWindow, 0u);
+    // The target is forgotten: were it still 7, it would now be found again.
+    desktop.windows = {{7, u"XTerm"_s, u"editor"_s}};
+    doubleClickPhrase(0);
+    EXPECT_EQ(desktop.typed, QString());
+    EXPECT_EQ(control<QStatusBar>(u"SB_Text"_s).currentMessage(), u"送信先のウィンドウがありません"_s);
 }
 
 TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
@@ -247,17 +307,19 @@ TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
     start();
     copy(u"b"_s);
     copy(u"a"_s);
-    window->Sort01Click(1);
+    item(u"Sort01"_s).trigger();
     EXPECT_EQ(phrases(), QStringList({u"a"_s, u"b"_s}));
-    window->Sort88->setChecked(true);
-    window->Sort88Click();
-    EXPECT_FALSE(window->CB_DicList->isEnabled());
+    EXPECT_TRUE(item(u"Sort01"_s).isChecked());
+    EXPECT_FALSE(item(u"Sort05"_s).isChecked()) << "one order is checked";
+    item(u"Sort88"_s).trigger();
+    EXPECT_TRUE(item(u"Sort88"_s).isChecked());
+    EXPECT_FALSE(dictionaryList().isEnabled());
     EXPECT_TRUE(phrases().isEmpty()) << "nothing was sent yet";
-    window->Sort88->setChecked(false);
-    window->Sort88Click();
-    window->LB_StrListContextPopup();
-    EXPECT_TRUE(window->ReadingMode());
-    window->FormClose();
+    item(u"Sort88"_s).trigger();
+    EXPECT_FALSE(item(u"Sort88"_s).isChecked());
+    contextMenuOnPhrases();
+    EXPECT_TRUE(readingMode());
+    window.reset();  // closes
 
     const QString settings = ini();
     EXPECT_TRUE(settings.contains(u"[Sort]\r\nクリップボード=1"_s)) << settings.toStdString();
@@ -270,17 +332,20 @@ TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
 TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)
 {
     start();
-    window->MB_Opt0Click(2);
-    EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 0);
-    EXPECT_TRUE(window->MB_Opt[0]->isChecked());
+    item(u"MB_Opt2"_s).trigger();
+    EXPECT_EQ(window->ActiveSettings().ActiveEnvironment, 0);
+    EXPECT_TRUE(item(u"MB_Opt0"_s).isChecked());
+    EXPECT_FALSE(item(u"MB_Opt2"_s).isChecked());
 
     ProfileFile(folders.IniPath).WriteString(u"System2", u"OptName", u"仕事");
     ProfileFile(folders.IniPath).WriteBool(u"Config2", u"CrLf", true);
-    window->MB_Opt[2]->setText(u"2：仕事"_s);
-    window->MB_Opt0Click(2);
-    EXPECT_EQ(window->ActiveSettings.ActiveEnvironment, 2);
-    EXPECT_TRUE(window->ActiveSettings.CrLf);
-    EXPECT_EQ(window->SB_Text2Caption->text(), u"2：仕事"_s);
+    item(u"MB_Opt2"_s).setText(u"2：仕事"_s);  // as the settings dialog names it
+    item(u"MB_Opt2"_s).trigger();
+    EXPECT_EQ(window->ActiveSettings().ActiveEnvironment, 2);
+    EXPECT_TRUE(window->ActiveSettings().CrLf);
+    EXPECT_TRUE(item(u"MB_Opt2"_s).isChecked());
+    EXPECT_FALSE(item(u"MB_Opt0"_s).isChecked());
+    EXPECT_EQ(control<QLabel>(u"SB_Text2Caption"_s).text(), u"2：仕事"_s);
     EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran2.cnv"_s));
 }
 
@@ -292,15 +357,23 @@ TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
     profile.WriteInteger(u"Config", u"HiddenTime", 0);
     start();
     desktop.pointer = QPoint(5000, 5000);
-    window->Timer1->stop();
-    window->Timer1Timer();
+    control<QTimer>(u"Timer1"_s).stop();
+    tick();
     EXPECT_EQ(desktop.opacities.value(window.get()), 255);
-    window->Timer1Timer();
+    tick();
     // Without a tray to come back from (as here) the window goes down to the taskbar.
-    EXPECT_TRUE(!window->isVisible() || window->isMinimized()) << "hidden on the second tick with a delay of 0";
-    window->TrayIcon1Click();
+    const auto hidden = [this] { return !window->isVisible() || window->isMinimized(); };
+    EXPECT_TRUE(hidden()) << "hidden on the second tick with a delay of 0";
+    Q_EMIT control<QSystemTrayIcon>(u"TrayIcon1"_s).activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(window->isVisible() && !window->isMinimized());
-    EXPECT_EQ(window->Fade.FadeLevel, WindowFade::kFullLevel);
+    // Both countdowns start again from the full level: one tick at full opacity, the
+    // second hides.
+    desktop.opacities.clear();
+    tick();
+    EXPECT_EQ(desktop.opacities.value(window.get()), 255);
+    EXPECT_FALSE(hidden());
+    tick();
+    EXPECT_TRUE(hidden());
 }
 
 TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
@@ -312,7 +385,7 @@ TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
     EXPECT_TRUE(errors[0].contains(folders.DefaultDbPath)) << errors[0].toStdString();
     EXPECT_TRUE(window->isVisible());
     copy(u"lost quietly"_s);  // the capture fails silently
-    window->Timer1Timer();    // and so does the tick
+    tick();                   // and so does the tick
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(desktop.IsWatchingClipboard());
 }
@@ -320,14 +393,18 @@ TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
 TEST_F(MainWindowTest, StaysOnTopOnlyWhileNoDialogIsOpen)
 {
     start();
-    window->Deact();
+    deactivate();
     EXPECT_TRUE(desktop.onTop.value(window.get()));
-    window->ActiveSettings.StayOnTop = false;
-    window->OpenDialog([this] { window->Deact(); }, false);  // no change while the dialog is up
+    window->ActiveSettings().StayOnTop = false;
+    bool timerRested = false;
+    window->OpenDialog([&] {
+        timerRested = !control<QTimer>(u"Timer1"_s).isActive();
+        deactivate();  // no change while the dialog is up
+    }, false);
+    EXPECT_TRUE(timerRested);
     EXPECT_TRUE(desktop.onTop.value(window.get()));
-    EXPECT_TRUE(window->DialogsClosed);
-    EXPECT_TRUE(window->Timer1->isActive());
-    window->Deact();
+    EXPECT_TRUE(control<QTimer>(u"Timer1"_s).isActive());
+    deactivate();  // the dialog has closed
     EXPECT_FALSE(desktop.onTop.value(window.get()));
 }
 
@@ -336,16 +413,16 @@ TEST_F(MainWindowTest, DatePhrasesFollowTheClockOnTheMinute)
     start();
     copy(u"plain"_s);
     InsertStrTxt(dm, {0, u"1"_s, FindCateCD(dm, u"1"_s, u"2024/05/20"_s), 9, u"日,+,1,yyyy/mm/dd"_s, QString(), true, false}, {});
-    window->LB_CateListClick();
+    item(u"Sort05"_s).trigger();  // the order chosen again reloads the list
     EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/21"_s}));
-    window->Timer1->stop();
+    control<QTimer>(u"Timer1"_s).stop();
     {
         ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 0, 30)));
-        window->Timer1Timer();  // not on the minute: left alone
+        tick();  // not on the minute: left alone
         EXPECT_EQ(phrases().last(), u"2024/05/21"_s);
     }
     ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 1, 0)));
-    window->Timer1Timer();
+    tick();
     EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/22"_s}));
 }
 
@@ -368,14 +445,14 @@ TEST_F(MainWindowTest, ChoosingADictionaryOrCategoryReloadsTheList)
     InsertCate(dm, {u"11"_s, u"2"_s, u"結び"_s, u"む"_s, false});
     InsertStrTxt(dm, {0, u"11"_s, u"2"_s, 1, u"よろしく"_s, QString(), false, false}, {});
     ProfileFile(folders.IniPath).WriteInteger(u"Sort", u"仕事", 10);
-    window->FillLists(u"クリップボード"_s, QString());
-    window->CB_DicList->setCurrentIndex(1);
-    window->CB_DicListChange();
-    EXPECT_EQ(window->SortNo, 10);
-    EXPECT_TRUE(window->Sort[9]->isChecked());
-    EXPECT_EQ(window->CurrentCateName(), u"挨拶"_s);
+    refillAfterADialog();
+    ASSERT_EQ(dictionaryList().itemText(1), u"仕事"_s);
+    chooseDictionary(u"仕事"_s);
+    EXPECT_TRUE(item(u"Sort10"_s).isChecked()) << "the dictionary's own order";
+    EXPECT_FALSE(item(u"Sort05"_s).isChecked());
+    EXPECT_EQ(categoryList().currentItem()->text(), u"挨拶"_s);
     EXPECT_TRUE(phrases().isEmpty());
-    window->LB_CateList->setCurrentRow(1);  // as the user does: the list's own signal reloads
+    categoryList().setCurrentRow(1);  // as the user does: the list's own signal reloads
     EXPECT_EQ(phrases(), QStringList{u"よろしく"_s});
 }
 
@@ -384,17 +461,14 @@ TEST_F(MainWindowTest, ClearingCountsAsksFirst)
     start();
     copy(u"x"_s);
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-    window->TrackTarget();
-    window->LB_StrList->setCurrentRow(0);
-    window->LB_StrListDblClick();
+    tick();
+    doubleClickPhrase(0);
     answerOk = false;
-    window->MB_PopclrClick();
-    window->BuildPopularMenu();
-    EXPECT_EQ(window->PopupMenu2->actions().size(), 3);
+    item(u"MB_Popclr"_s).trigger();
+    EXPECT_EQ(openTrayMenu().size(), 3);
     answerOk = true;
-    window->MB_PopclrClick();
-    window->BuildPopularMenu();
-    EXPECT_EQ(window->PopupMenu2->actions().size(), 2) << "only the separator and 終了";
+    item(u"MB_Popclr"_s).trigger();
+    EXPECT_EQ(openTrayMenu().size(), 2) << "only the separator and 終了";
     EXPECT_TRUE(informed.contains(u"クリアしました"_s));
 }
 
@@ -407,8 +481,8 @@ TEST_F(MainWindowTest, ClickingACategoryWithTheMouseShowsItsPhrases)
         ScopedClock tuesday(QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
         copy(u"tuesday"_s);
     }
-    ASSERT_EQ(Rows(*window->LB_CateList), QStringList({u"2024/05/21"_s, u"2024/05/20"_s}));
-    QListWidget& cates = *window->LB_CateList;
+    ASSERT_EQ(Rows(categoryList()), QStringList({u"2024/05/21"_s, u"2024/05/20"_s}));
+    QListWidget& cates = categoryList();
     for (int row : {1, 0}) {
         QTest::mouseClick(cates.viewport(), Qt::LeftButton, {}, cates.visualItemRect(cates.item(row)).center());
         EXPECT_EQ(phrases(), QStringList{row == 1 ? u"monday"_s : u"tuesday"_s}) << "row " << row;
@@ -420,11 +494,11 @@ TEST_F(MainWindowTest, ASendThatDeliversNothingIsNotCountedAndSaysWhy)
     struct Case {
         const char* name;
         std::function<void(FakeDesktop&)> arrange;
-        std::function<void(TF1_Main&)> send;
+        std::function<void()> send;
         QString says;
     };
-    const auto doubleClick = [](TF1_Main& w) { w.LB_StrListDblClick(); };
-    const auto paste = [](TF1_Main& w) { w.TB_StudyClick(); };
+    const auto doubleClick = [this] { doubleClickPhrase(0); };
+    const auto paste = [this] { item(u"TB_Study"_s).trigger(); };
     const Case cases[] = {
         {"no target yet", [](FakeDesktop& d) { d.foreground.reset(); }, doubleClick,
          u"送信先のウィンドウがありません"_s},
@@ -445,29 +519,25 @@ TEST_F(MainWindowTest, ASendThatDeliversNothingIsNotCountedAndSaysWhy)
         desktop.focused = 70;
         desktop.modifiersHeld = false;
         desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-        window->TargetWindow = 0;
-        window->TrackTarget();
         c.arrange(desktop);
-        if (!desktop.foreground)
-            window->TargetWindow = 0;
-        window->LB_StrList->setCurrentRow(0);
-        c.send(*window);
-        EXPECT_EQ(window->SB_Text->currentMessage(), c.says);
-        window->BuildPopularMenu();
-        EXPECT_EQ(window->PopupMenu2->actions().size(), 2) << "only the separator and 終了: nothing was counted";
-        if (window->OwnClipboardWrite)
-            deliverClipboardChange();
+        // The tick follows the active window; with none yet (the first case), there is no
+        // target.
+        tick();
+        c.send();
+        EXPECT_EQ(control<QStatusBar>(u"SB_Text"_s).currentMessage(), c.says);
+        EXPECT_EQ(openTrayMenu().size(), 2) << "only the separator and 終了: nothing was counted";
+        if (!desktop.pendingChanges.isEmpty())
+            deliverClipboardChange();  // our own paste's notice
     }
 
     desktop.modifiersHeld = false;
     desktop.focused = 70;
     desktop.windows = {{7, u"XTerm"_s, u"editor"_s}};
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-    window->TrackTarget();
-    window->LB_StrListDblClick();
+    tick();
+    doubleClickPhrase(0);
     EXPECT_EQ(desktop.typed, u"counted only when sent"_s);
-    window->BuildPopularMenu();
-    EXPECT_EQ(window->PopupMenu2->actions().size(), 3);
+    EXPECT_EQ(openTrayMenu().size(), 3);
 }
 
 TEST_F(MainWindowTest, RowsStayOneLineHighInBothModesAndHintTheWholePhrase)
@@ -477,11 +547,12 @@ TEST_F(MainWindowTest, RowsStayOneLineHighInBothModesAndHintTheWholePhrase)
     copy(u"short"_s);
     copy(signature);
     copy(QString(3000, u'x'));  // wider than any window
-    QListWidget& list = *window->LB_StrList;
+    QListWidget& list = phraseList();
     for (bool reading : {false, true}) {
         SCOPED_TRACE(reading ? "reading mode" : "phrase mode");
-        if (window->ReadingMode() != reading)
-            window->LB_StrListContextPopup();
+        if (readingMode() != reading)
+            contextMenuOnPhrases();
+        ASSERT_EQ(readingMode(), reading);
         ASSERT_EQ(list.count(), 3);
         const int rowHeight = list.visualItemRect(list.item(0)).height();
         for (int row = 0; row < list.count(); ++row) {
@@ -508,10 +579,14 @@ TEST_F(MainWindowTest, CategoriesOfAnEmptyDictionaryKeepTheGivenName)
 {
     start();
     InsertDic(dm, {u"11"_s, u"仕事"_s, u"し"_s, false});
-    InsertCate(dm, {u"11"_s, u"1"_s, u"古い"_s, u"ふ"_s, true});  // hidden: the list shows none
+    InsertCate(dm, {u"11"_s, u"1"_s, u"古い"_s, u"ふ"_s, false});
     InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 1, u"残っている"_s, QString(), false, false}, {});
-    window->FillLists(u"仕事"_s, u"古い"_s);
-    EXPECT_EQ(window->LB_CateList->count(), 0);
+    refillAfterADialog();
+    chooseDictionary(u"仕事"_s);
+    ASSERT_EQ(categoryList().currentItem()->text(), u"古い"_s);
+    // A dialog hides the category shown: the list then shows none.
+    window->OpenDialog([this] { UpdateCate(dm, {u"11"_s, u"1"_s, u"古い"_s, u"ふ"_s, true}); }, true);
+    EXPECT_EQ(categoryList().count(), 0);
     EXPECT_EQ(phrases(), QStringList{u"残っている"_s});
 }
 
@@ -527,13 +602,13 @@ TEST_F(MainWindowTest, ANewDayThatDoesNotComeFirstMovesTheSelectionDownOneRow)
         ScopedClock later(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
         copy(u"two"_s);
     }
-    ASSERT_EQ(Rows(*window->LB_CateList), QStringList({u"20/05/2024"_s, u"01/06/2024"_s}));
-    EXPECT_EQ(window->LB_CateList->currentRow(), 1);
+    ASSERT_EQ(Rows(categoryList()), QStringList({u"20/05/2024"_s, u"01/06/2024"_s}));
+    EXPECT_EQ(categoryList().currentRow(), 1);
     {
         ScopedClock later(QDateTime(QDate(2024, 6, 1), QTime(9, 5)));
         copy(u"three"_s);
     }
-    EXPECT_EQ(window->LB_CateList->currentRow(), -1) << "the row below the last is none";
+    EXPECT_EQ(categoryList().currentRow(), -1) << "the row below the last is none";
 }
 
 TEST_F(MainWindowTest, TakingOverWaitsForTheOldInstanceToLetGo)
@@ -589,16 +664,15 @@ TEST_F(MainWindowTest, EveryDictionaryNameKeepsItsSortOrderWithoutAnError)
         const QString dicCD = QString::number(code++);
         InsertDic(dm, {dicCD, c.name, u"ん"_s, false});
         InsertCate(dm, {dicCD, u"1"_s, u"全部"_s, u"ぜ"_s, false});
-        window->FillLists(c.name, QString());
-        ASSERT_EQ(window->CurrentDicName(), c.name);
-        window->Sort01Click(3);
-        window->Sort01Click(3);
-        window->FillLists(kClipboardDicName, QString());
-        window->CB_DicListChange();
-        EXPECT_EQ(window->SortNo, 5);
-        window->CB_DicList->setCurrentIndex(window->CB_DicList->findText(c.name));
-        window->CB_DicListChange();
-        EXPECT_EQ(window->SortNo, 3) << "the order chosen before";
+        refillAfterADialog();
+        chooseDictionary(c.name);
+        ASSERT_EQ(dictionaryList().currentText(), c.name);
+        item(u"Sort03"_s).trigger();
+        item(u"Sort03"_s).trigger();
+        chooseDictionary(kClipboardDicName);
+        EXPECT_TRUE(item(u"Sort05"_s).isChecked());
+        chooseDictionary(c.name);
+        EXPECT_TRUE(item(u"Sort03"_s).isChecked()) << "the order chosen before";
         const QString settings = QFile::exists(folders.IniPath) ? ini() : QString();
         if (c.storedLine.isEmpty())
             EXPECT_FALSE(settings.contains(u"[Sort]"_s)) << settings.toStdString();
@@ -613,8 +687,8 @@ TEST_F(MainWindowTest, ACopyThatCannotBeStoredSaysSoUntilOneIs)
 {
     start();
     copy(u"stored"_s);
-    QLabel* problem = window->findChild<QLabel*>(u"SB_Text2Capture"_s);
-    ASSERT_NE(problem, nullptr);
+    QLabel* problem = &control<QLabel>(u"SB_Text2Capture"_s);
+    const QSystemTrayIcon& tray = control<QSystemTrayIcon>(u"TrayIcon1"_s);
     EXPECT_TRUE(problem->isHidden());
 
     const QByteArray database = test::ReadBytes(folders.DefaultDbPath);
@@ -622,13 +696,13 @@ TEST_F(MainWindowTest, ACopyThatCannotBeStoredSaysSoUntilOneIs)
     copy(u"lost"_s);
     EXPECT_FALSE(problem->isHidden());
     EXPECT_TRUE(problem->text().startsWith(u"コピーを登録できません："_s)) << problem->text().toStdString();
-    EXPECT_TRUE(window->TrayIcon1->toolTip().contains(problem->text()));
+    EXPECT_TRUE(tray.toolTip().contains(problem->text()));
     EXPECT_TRUE(errors.isEmpty()) << "no box per copy";
 
     test::WriteBytes(folders.DefaultDbPath, database);
     copy(u"stored again"_s);
     EXPECT_TRUE(problem->isHidden());
-    EXPECT_EQ(window->TrayIcon1->toolTip(), u"Wakuran4"_s);
+    EXPECT_EQ(tray.toolTip(), u"Wakuran4"_s);
     EXPECT_EQ(phrases(), QStringList({u"stored"_s, u"stored again"_s}));
 }
 
@@ -651,9 +725,9 @@ TEST_F(MainWindowTest, ACopyMadeElsewhereRightAfterOurPasteIsRegistered)
     copy(u"phrase"_s);
     copy(u"other"_s);
     desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
-    window->TrackTarget();
-    window->LB_StrList->setCurrentRow(0);
-    window->TB_StudyClick();                      // our paste of "phrase"
+    tick();
+    phraseList().setCurrentRow(0);
+    item(u"TB_Study"_s).trigger();                      // our paste of "phrase"
     desktop.CopyFromOtherProgram(u"copied at once"_s);  // before the paste's notice is handled
     deliverClipboardChange();
     EXPECT_EQ(phrases(), QStringList({u"phrase"_s, u"other"_s, u"copied at once"_s}));

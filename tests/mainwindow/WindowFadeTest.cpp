@@ -11,7 +11,7 @@ std::vector<int> OpacitiesAway(int alphaBlend, int ticks)
     WindowFade fade;
     std::vector<int> out;
     for (int i = 0; i < ticks; ++i)
-        out.push_back(fade.tick({.alphaBlend = alphaBlend}).opacity.value_or(-1));
+        out.push_back(fade.Tick({.alphaBlend = alphaBlend}).opacity.value_or(-1));
     return out;
 }
 
@@ -31,8 +31,8 @@ TEST(WindowFade, PointerBackMakesItOpaqueAtOnce)
 {
     WindowFade fade;
     for (int i = 0; i < 15; ++i)
-        fade.tick({.alphaBlend = 0});
-    EXPECT_EQ(fade.tick({.pointerInside = true, .alphaBlend = 0}).opacity, 255);
+        fade.Tick({.alphaBlend = 0});
+    EXPECT_EQ(fade.Tick({.pointerInside = true, .alphaBlend = 0}).opacity, 255);
     EXPECT_EQ(fade.FadeLevel, WindowFade::kFullLevel);
 }
 
@@ -41,8 +41,8 @@ TEST(WindowFade, ReturnsToTheRememberedPlaceOnTheEighthTick)
     WindowFade fade;
     const WindowFade::Input away{.alphaBlend = 255, .rememberPlace = true};
     for (int tick = 1; tick <= 8; ++tick)
-        EXPECT_EQ(fade.tick(away).returnToRememberedPlace, tick == 8) << tick;
-    EXPECT_FALSE(fade.tick({.pointerInsideRemembered = true, .alphaBlend = 255, .rememberPlace = true})
+        EXPECT_EQ(fade.Tick(away).returnToRememberedPlace, tick == 8) << tick;
+    EXPECT_FALSE(fade.Tick({.pointerInsideRemembered = true, .alphaBlend = 255, .rememberPlace = true})
                      .returnToRememberedPlace);
 }
 
@@ -52,13 +52,13 @@ TEST(WindowFade, HidesAfterTheDelay)
     for (const Case c : {Case{10, 22}, Case{0, 2}, Case{1, 4}}) {
         WindowFade fade;
         int tick = 0;
-        while (!fade.tick({.hidden = true, .hiddenTime = c.hiddenTime}).hide && tick < 100)
+        while (!fade.Tick({.hidden = true, .hiddenTime = c.hiddenTime}).hide && tick < 100)
             ++tick;
         EXPECT_EQ(tick + 1, c.hidingTick) << c.hiddenTime;
     }
     WindowFade fade;
     for (int i = 0; i < 50; ++i)
-        EXPECT_FALSE(fade.tick({.hidden = false, .hiddenTime = 0}).hide);
+        EXPECT_FALSE(fade.Tick({.hidden = false, .hiddenTime = 0}).hide);
 }
 
 TEST(WindowFade, InsideIsStrict)

@@ -29,7 +29,7 @@ protected:
     std::vector<int> load(const ListQuery& query)
     {
         LoadStrList(dm, query, list, autoNos);
-        EXPECT_EQ(autoNos.size(), static_cast<size_t>(list.count()));
+        EXPECT_EQ(autoNos.size(), static_cast<size_t>(list.Count()));
         return autoNos;
     }
 
@@ -129,6 +129,86 @@ TEST_F(PhraseListTest, PopularListKeepsTiesAndHiddenPhrases)
     const int fresher = add(u"fresher"_s, 6, QString(), late);
     send(fresher, 2);
     EXPECT_EQ(load(PopularQuery(2)), std::vector<int>({top, fresher})) << "equal counts: the later update first";
+}
+
+TEST_F(PhraseListTest, APhraseIsReadByItsNumberWithItsDateRendered)
+{
+    ScopedClock clock(QDateTime(QDate(2024, 2, 28), QTime(23, 59)));
+    struct Case {
+        const char* name;
+        QString stored;
+        bool timeFlg;
+        bool hidden;
+        QString text;
+    };
+    const Case cases[] = {
+        {"every line of a plain phrase", u"line 1\r\nline 2"_s, false, false, u"line 1\r\nline 2"_s},
+        {"a date-format phrase rendered", u"日,+,1,yyyy/mm/dd"_s, true, false, u"2024/02/29"_s},
+        {"date-format text without the flag", u"日,+,1,yyyy/mm/dd"_s, false, false, u"日,+,1,yyyy/mm/dd"_s},
+        {"a hidden phrase all the same", u"hidden"_s, false, true, u"hidden"_s},
+        {"an empty phrase", QString(), false, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int autoNo = add(c.stored, 1, QString(), {}, c.timeFlg, c.hidden);
+        EXPECT_EQ(LoadPhraseText(dm, autoNo), std::optional<QString>(c.text));
+        EXPECT_EQ(RenderStrTxt(c.stored, c.timeFlg), c.text);
+    }
+    EXPECT_EQ(LoadPhraseText(dm, 999999), std::nullopt) << "no phrase bears the number";
+    const int broken = add(u"日,+,+5,yyyy"_s, 1, QString(), {}, true);
+    EXPECT_THROW(LoadPhraseText(dm, broken), Error);
+}
+
+TEST_F(PhraseListTest, PopularRowsComeByCountThenByUpdateUpToTheLimit)
+{
+    ScopedClock now(QDateTime(QDate(2024, 2, 28), QTime(12, 0)));
+    QList<PopularRow> rows;
+    LoadPopularRows(dm, 21, rows);
+    EXPECT_TRUE(rows.isEmpty()) << "nothing sent yet";
+
+    const QDateTime early(QDate(2024, 1, 1), QTime(9, 0)), late(QDate(2024, 1, 2), QTime(9, 0));
+    const int older = add(u"older"_s, 1, QString(), early);
+    const int newer = add(u"newer"_s, 2, QString(), late);
+    const int most = add(u"hidden, most sent"_s, 3, QString(), early, false, true);
+    const int date = add(u"日,+,1,yyyy/mm/dd"_s, 4, QString(), early, true);
+    add(u"never sent"_s, 5, QString(), late);
+    const std::pair<int, int> sends[] = {{older, 2}, {newer, 2}, {most, 5}, {date, 1}};
+    for (const auto& [autoNo, times] : sends) {
+        for (int i = 0; i < times; ++i)
+            IncFovCount(dm, QString::number(autoNo));
+    }
+
+    struct Case {
+        int maxRows;
+        QList<PopularRow> rows;
+    };
+    const PopularRow mostRow{most, 5, u"hidden, most sent"_s}, newerRow{newer, 2, u"newer"_s},
+        olderRow{older, 2, u"older"_s}, dateRow{date, 1, u"2024/02/29"_s};
+    const Case cases[] = {
+        {21, {mostRow, newerRow, olderRow, dateRow}},
+        {2, {mostRow, newerRow}},  // no rows tied with the last one come along
+        {0, {}},
+    };
+    const auto fields = [](const QList<PopularRow>& popular) {
+        QStringList out;
+        for (const PopularRow& row : popular)
+            out.append(u"%1:%2:%3"_s.arg(row.autoNo).arg(row.fovCount).arg(row.label));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxRows);
+        rows.clear();
+        LoadPopularRows(dm, c.maxRows, rows);
+        EXPECT_EQ(fields(rows), fields(c.rows));
+    }
+
+    // A phrase whose date cannot be rendered stops the reading; the rows before it stay.
+    const int broken = add(u"日,+,+5,yyyy"_s, 6, QString(), late.addDays(1), true);
+    IncFovCount(dm, QString::number(broken));
+    IncFovCount(dm, QString::number(broken));
+    rows.clear();
+    EXPECT_THROW(LoadPopularRows(dm, 21, rows), Error);
+    EXPECT_EQ(fields(rows), fields({mostRow})) << "the broken phrase ranks second, before the older one";
 }
 
 } // namespace

@@ -13,11 +13,11 @@ namespace wk::test {
 struct RecordingList : ListTarget {
     QStringList items;
     int selected = -1;
-    void clear() override { items.clear(); selected = -1; }
-    void add(const QString& item) override { items.append(item); }
-    void setItem(int index, const QString& item) override { items[index] = item; }
-    int count() const override { return static_cast<int>(items.size()); }
-    void select(int index) override { selected = index; }
+    void Clear() override { items.clear(); selected = -1; }
+    void Add(const QString& item) override { items.append(item); }
+    void SetItem(int index, const QString& item) override { items[index] = item; }
+    int Count() const override { return static_cast<int>(items.size()); }
+    void Select(int index) override { selected = index; }
 };
 
 // A fresh copy of the shipped database template and a data module on it.
