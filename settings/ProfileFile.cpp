@@ -59,12 +59,12 @@ public:
     void setUnits(QString units) { units_ = std::move(units); }
     QString decode(QStringView units) const
     {
-        return isUtf16() ? units.toString() : codec_->decode(units.toLatin1());
+        return isUtf16() ? units.toString() : codec_->Decode(units.toLatin1());
     }
 
     QString encode(QStringView text) const
     {
-        return isUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
+        return isUtf16() ? text.toString() : QString::fromLatin1(codec_->Encode(text));
     }
 
     // The file holding its units, with the mark it was read with.

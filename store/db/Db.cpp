@@ -191,7 +191,7 @@ void DbConnection::Open()
         CheckDatabasePassword(db, parts.password);
     } catch (const Error& e) {
         sqlite3_close_v2(db);
-        throw Error(e.message() + u" (" + parts.dataSource + u')');
+        throw Error(e.Message() + u" (" + parts.dataSource + u')');
     }
     db_ = db;
 }

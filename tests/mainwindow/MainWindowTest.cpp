@@ -96,7 +96,7 @@ protected:
     }
 
     QStringList phrases() { return Rows(*window->LB_StrList); }
-    QString ini() { return TextCodec::Locale().decode(test::ReadBytes(folders.IniPath)); }
+    QString ini() { return TextCodec::Locale().Decode(test::ReadBytes(folders.IniPath)); }
 
     MessageBoxes saved = Messages();
     ScopedPause noWaits{[](std::chrono::milliseconds) {}};
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, FirstStartPreparesTheDataFolderAndOpensOnTheClipboard)
     EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran.cnv"_s));
     EXPECT_TRUE(QFile::exists(folders.DefaultDbPath));
     EXPECT_EQ(informed, QStringList{u"辞書ファイルが見つかりませんでした。新規作成します。"_s});
-    EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().encode(u"2024/05/20 9:03:15：起動\r\n"));
+    EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().Encode(u"2024/05/20 9:03:15：起動\r\n"));
     EXPECT_EQ(desktop.windowClasses.value(window.get()), u"TF1_Main"_s);
     EXPECT_EQ(window->windowTitle(), u"Wakuran4"_s);
     EXPECT_EQ(window->CB_DicList->currentText(), u"クリップボード"_s);
@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileT
     watchdogRound();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->RepairCount == 1; }, 10000));
     EXPECT_EQ(desktop.calls, QStringList({u"UnwatchClipboard"_s, u"WatchClipboard"_s}));
-    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).contains(u"：修復(1)"_s));
+    EXPECT_TRUE(TextCodec::Locale().Decode(test::ReadBytes(folders.LogPath)).contains(u"：修復(1)"_s));
 }
 
 TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
     EXPECT_TRUE(settings.contains(u"Reading=1"_s));
     EXPECT_TRUE(settings.contains(u"CatePath=2024/05/20"_s));
     EXPECT_TRUE(settings.contains(u"DicPath=クリップボード"_s));
-    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).endsWith(u"：終了\r\n"_s));
+    EXPECT_TRUE(TextCodec::Locale().Decode(test::ReadBytes(folders.LogPath)).endsWith(u"：終了\r\n"_s));
 }
 
 TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)
