@@ -12,21 +12,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace wk {
 
-namespace {
-
-constexpr std::chrono::milliseconds kLongestWait{1000};
-
-} // namespace
-
 InstanceLock FreedesktopFiles::LockSingleInstance(const QString& name, std::chrono::milliseconds wait)
 {
-    return LockInstance(name, std::clamp(wait, std::chrono::milliseconds(0), kLongestWait));
+    return LockInstance(name, wait);
 }
 
 bool FreedesktopFiles::MoveFolderToTrash(const QString& path)
