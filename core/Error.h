@@ -9,7 +9,7 @@ namespace wk {
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message);
-    const QString& message() const noexcept { return message_; }
+    const QString& Message() const noexcept { return message_; }
 
 private:
     QString message_;

@@ -64,7 +64,7 @@ const TextCodec& TextCodec::Utf8()
     return codec;
 }
 
-QString TextCodec::decode(QByteArrayView bytes) const
+QString TextCodec::Decode(QByteArrayView bytes) const
 {
     if (utf8_ || bytes.isEmpty())
         return QString::fromUtf8(bytes);
@@ -81,7 +81,7 @@ QString TextCodec::decode(QByteArrayView bytes) const
     return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
 }
 
-QByteArray TextCodec::encode(QStringView text) const
+QByteArray TextCodec::Encode(QStringView text) const
 {
     if (utf8_ || text.isEmpty())
         return text.toUtf8();
@@ -166,7 +166,7 @@ QString DecodeFileText(QByteArrayView bytes, const TextCodec& fallback)
     case ByteOrderMark::Utf16BE: return DecodeUtf16(body, false);
     case ByteOrderMark::None: break;
     }
-    return fallback.decode(body);
+    return fallback.Decode(body);
 }
 
 } // namespace wk

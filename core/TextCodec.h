@@ -20,10 +20,9 @@ public:
     static const TextCodec& Locale();
     static const TextCodec& Utf8();
 
-    QString decode(QByteArrayView bytes) const;
-    QByteArray encode(QStringView text) const;
-    const QByteArray& charset() const { return charset_; }
-    bool isUtf8() const { return utf8_; }
+    QString Decode(QByteArrayView bytes) const;
+    QByteArray Encode(QStringView text) const;
+    bool IsUtf8() const { return utf8_; }
 
 private:
     QByteArray charset_;

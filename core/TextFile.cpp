@@ -78,8 +78,8 @@ bool Sync(int fd)
 void SyncFolder(const QString& folder)
 {
     const FileDescriptor fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get());
 }
 
 const char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -128,29 +128,29 @@ bool WriteInPlace(const QString& target, const QByteArray& bytes)
 {
     bool canRestore = true;
     FileDescriptor fd(::open(Native(target).constData(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         canRestore = false;
-        fd.reset(::open(Native(target).constData(), O_WRONLY | O_CLOEXEC));
-        if (fd.get() < 0)
+        fd.Reset(::open(Native(target).constData(), O_WRONLY | O_CLOEXEC));
+        if (fd.Get() < 0)
             return false;
     }
-    if (!IsRegularFile(fd.get()))
+    if (!IsRegularFile(fd.Get()))
         return false;
     QByteArray old;
     if (canRestore) {
-        const std::optional<QByteArray> read = ReadToEnd(fd.get());
+        const std::optional<QByteArray> read = ReadToEnd(fd.Get());
         canRestore = read.has_value();
         old = read.value_or(QByteArray());
     }
 
-    const bool written = WriteFromStart(fd.get(), bytes)
+    const bool written = WriteFromStart(fd.Get(), bytes)
         && StepAllowed(WriteStep::OverwrittenInPlace, target)
-        && ::ftruncate(fd.get(), bytes.size()) == 0
-        && Sync(fd.get());
+        && ::ftruncate(fd.Get(), bytes.size()) == 0
+        && Sync(fd.Get());
     if (written)
-        return fd.close();
-    if (canRestore && WriteFromStart(fd.get(), old))
-        (void)(::ftruncate(fd.get(), old.size()) == 0 && Sync(fd.get()));
+        return fd.Close();
+    if (canRestore && WriteFromStart(fd.Get(), old))
+        (void)(::ftruncate(fd.Get(), old.size()) == 0 && Sync(fd.Get()));
     return false;
 }
 
@@ -165,18 +165,18 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
 
     QString temporary;
     FileDescriptor fd(CreateTemporary(target, temporary));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         // A file the user may write in a folder they may not still gets written.
         return existed && (errno == EACCES || errno == EPERM) && WriteInPlace(target, bytes);
     }
     if (existed) {
-        ::fchmod(fd.get(), old.st_mode & 07777);
+        ::fchmod(fd.Get(), old.st_mode & 07777);
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // root writing a user's file keeps it theirs
+            (void)::fchown(fd.Get(), old.st_uid, old.st_gid);  // root writing a user's file keeps it theirs
     }
-    const bool ready = WriteAll(fd.get(), bytes)
-        && Sync(fd.get())
-        && fd.close()
+    const bool ready = WriteAll(fd.Get(), bytes)
+        && Sync(fd.Get())
+        && fd.Close()
         && StepAllowed(WriteStep::Rename, temporary)
         && ::rename(Native(temporary).constData(), Native(target).constData()) == 0;
     if (!ready) {
@@ -195,14 +195,14 @@ FileDescriptor::~FileDescriptor()
         ::close(fd_);
 }
 
-void FileDescriptor::reset(int fd)
+void FileDescriptor::Reset(int fd)
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
 }
 
-bool FileDescriptor::close()
+bool FileDescriptor::Close()
 {
     const int fd = fd_;
     fd_ = -1;
@@ -262,13 +262,13 @@ std::optional<QByteArray> ReadOwnDataFile(const QString& path)
     if (!S_ISREG(st.st_mode))
         throw Error(NotRegularFileMessage(path));
     const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         if (errno == ELOOP)
             throw Error(SymbolicLinkMessage(path));
         return std::nullopt;
     }
-    CheckOwnRegularFile(fd.get(), path);
-    return ReadToEnd(fd.get());
+    CheckOwnRegularFile(fd.Get(), path);
+    return ReadToEnd(fd.Get());
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path)
@@ -279,9 +279,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& path)
         return std::nullopt;
     // Non-blocking, so a FIFO swapped in after the look above cannot hold the open.
     const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || !IsRegularFile(fd.get()))
+    if (fd.Get() < 0 || !IsRegularFile(fd.Get()))
         return std::nullopt;
-    return ReadToEnd(fd.get());
+    return ReadToEnd(fd.Get());
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)

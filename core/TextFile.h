@@ -14,10 +14,10 @@ public:
     ~FileDescriptor();
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd);
+    int Get() const { return fd_; }
+    void Reset(int fd);
     // close() reports errors of delayed writes on some file systems, so its result counts.
-    bool close();
+    bool Close();
 
 private:
     int fd_;

@@ -29,7 +29,7 @@ std::optional<QString> RunCatching(const std::function<void()>& handler)
     try {
         handler();
     } catch (const Error& e) {
-        return e.message();
+        return e.Message();
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {

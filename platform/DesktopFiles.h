@@ -2,16 +2,37 @@
 
 #include <QString>
 
-// The desktop services that are the same with any window system.
+#include <array>
+#include <chrono>
+#include <optional>
+
 namespace wk {
 
-// QFile::moveToTrash, which also fails when the trash folder's parent is missing.
-bool MoveFolderToTrash(const QString& path);
-// A bare name means the file beside the program.
-QString BesideProgram(const QString& fileName);
-// Starts the first sound player found and returns at once; beeps when there is no file
-// or no player.
-void PlaySoundFile(const QString& fileName);
-bool OpenDocument(const QString& fileName);
+enum class InstanceLock {
+    Acquired,      // this process holds the lock until it ends
+    HeldElsewhere, // another process of this user holds it
+    Unavailable,   // no lock could be made; carry on without the instance test
+};
+
+// The four numbers of the version record embedded in the program file.
+using FileVersion = std::array<quint16, 4>;
+
+// What the program asks of the desktop's files and helpers, with any window system: the
+// per-user instance lock, the trash, sounds, the help viewer and the program file.
+// Waits are capped at one second.
+class DesktopFiles {
+public:
+    virtual ~DesktopFiles() = default;
+
+    // Per-user lock `name`; wait up to `wait` for a closing holder to let go.
+    virtual InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) = 0;
+    // False, with the folder left in place, when there is no trash for its file system.
+    virtual bool MoveFolderToTrash(const QString& path) = 0;
+    // Returns at once. A bare name is looked for beside the program; a missing file beeps.
+    virtual void PlaySound(const QString& fileName) = 0;
+    // A bare name is looked for beside the program; false when no viewer took it.
+    virtual bool OpenHelp(const QString& fileName) = 0;
+    virtual std::optional<FileVersion> ProgramFileVersion() = 0;
+};
 
 } // namespace wk

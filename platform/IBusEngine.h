@@ -65,22 +65,4 @@ private:
     std::optional<QString> keyboard_;  // looked up once: the engine list is large
 };
 
-// A plain keyboard engine for its lifetime.
-class IBusKeyboardWhileTyping {
-public:
-    explicit IBusKeyboardWhileTyping(IBusGlobalEngine& ibus) : ibus_(ibus), restore_(ibus.SwitchToKeyboard()) {}
-    ~IBusKeyboardWhileTyping()
-    {
-        if (restore_)
-            ibus_.Restore();
-    }
-    IBusKeyboardWhileTyping(const IBusKeyboardWhileTyping&) = delete;
-    IBusKeyboardWhileTyping& operator=(const IBusKeyboardWhileTyping&) = delete;
-    bool WillRestore() const { return restore_; }
-
-private:
-    IBusGlobalEngine& ibus_;
-    bool restore_;
-};
-
 } // namespace wk

@@ -23,22 +23,4 @@ private:
     QString userGroup_;
 };
 
-// Closes the input method for its lifetime.
-class InputMethodClosed {
-public:
-    explicit InputMethodClosed(InputMethod& im) : im_(im), reopen_(im.CloseIfOpen()) {}
-    bool WillReopen() const { return reopen_; }
-    ~InputMethodClosed()
-    {
-        if (reopen_)
-            im_.Reopen();
-    }
-    InputMethodClosed(const InputMethodClosed&) = delete;
-    InputMethodClosed& operator=(const InputMethodClosed&) = delete;
-
-private:
-    InputMethod& im_;
-    bool reopen_;
-};
-
 } // namespace wk

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -74,27 +75,23 @@ InstanceLock LockInstance(const QString& name, std::chrono::milliseconds wait)
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return InstanceLock::Unavailable;
+    auto closeUnlessHeld = qScopeGuard([fd] { ::close(fd); });
     // A file someone else made, or something other than a plain file, says nothing about
     // this user's instances: carry on without the instance test rather than trust it.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return InstanceLock::Unavailable;
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::min(wait, std::chrono::milliseconds(1000));
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            closeUnlessHeld.dismiss();
             held.insert(name, fd);
             return InstanceLock::Acquired;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(fd);
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return InstanceLock::Unavailable;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
             return InstanceLock::HeldElsewhere;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Desktop.h"
+#include "platform/DesktopFiles.h"
 
 namespace wk {
 
@@ -15,7 +15,8 @@ QString InstanceLockPath(const QString& name);
 // Takes an flock on that file for the rest of the process; the kernel drops it when the
 // process dies, however it dies. Taking it again in the same process succeeds. The
 // fallback folder is made (0700) when missing. A lock file that is not a regular file
-// of this user is not trusted: the answer is Unavailable.
+// of this user is not trusted: the answer is Unavailable. Waits up to `wait`, at most a
+// second, for a closing holder to let go.
 InstanceLock LockInstance(const QString& name, std::chrono::milliseconds wait);
 
 } // namespace wk

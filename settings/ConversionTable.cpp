@@ -212,7 +212,7 @@ void WriteConversionFile(const QString& path, const ConversionTable& table, cons
         text += FormatConversionLine(pair) + u"\r\n";
     if (table.isEmpty())
         text = FormatConversionLine({}) + u"\r\n";
-    WriteWholeFile(path, codec.encode(text));
+    WriteWholeFile(path, codec.Encode(text));
 }
 
 LoadedConversionTable::LoadedConversionTable(ConversionTable table) : table_(std::move(table))

@@ -66,10 +66,10 @@ bool CopyTemplate(const QString& templatePath, const QString& target)
         return false;
     // Exclusive: never through a link, never over a file that turned up meanwhile.
     FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
+    if (fd.Get() < 0)
         return false;
-    const bool written = WriteAll(fd.get(), *bytes);
-    if (!fd.close() || !written) {
+    const bool written = WriteAll(fd.Get(), *bytes);
+    if (!fd.Close() || !written) {
         ::unlink(name.constData());
         return false;
     }
@@ -80,20 +80,20 @@ void SecureDataFolder(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
     const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         if (errno == ENOTDIR)
             throw Error(QStringLiteral("%1 はフォルダーではありません").arg(folder));
         return;  // missing or unreadable: the first file the program writes reports it
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.Get(), &st) != 0)
         throw Error(QStringLiteral("%1 を調べられません").arg(folder));
     if (st.st_uid != ::geteuid())
         throw Error(OtherOwnerMessage(folder));
     // Others must not plant files or links among the program's own.
-    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.Get(), 0700) != 0)
         throw Error(QStringLiteral("%1 を本人専用にできません").arg(folder));
-    CheckProgramFiles(fd.get(), folder);
+    CheckProgramFiles(fd.Get(), folder);
 }
 
 void PrepareDataFolder(const Folders& folders)

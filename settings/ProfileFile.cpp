@@ -59,12 +59,12 @@ public:
     void SetUnits(QString units) { units_ = std::move(units); }
     QString Decode(QStringView units) const
     {
-        return IsUtf16() ? units.toString() : codec_->decode(units.toLatin1());
+        return IsUtf16() ? units.toString() : codec_->Decode(units.toLatin1());
     }
 
     QString Encode(QStringView text) const
     {
-        return IsUtf16() ? text.toString() : QString::fromLatin1(codec_->encode(text));
+        return IsUtf16() ? text.toString() : QString::fromLatin1(codec_->Encode(text));
     }
 
     // The file holding its units, with the mark it was read with.

@@ -27,7 +27,7 @@ QString LogLine(const QDateTime& moment, QStringView eventText)
 
 void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& codec)
 {
-    const QByteArray bytes = codec.encode(QString(LogLine(Now(), eventText) + u"\r\n"));
+    const QByteArray bytes = codec.Encode(QString(LogLine(Now(), eventText) + u"\r\n"));
     const QByteArray name = QFile::encodeName(logPath);
     // Looked at first so that no device is ever opened; a FIFO would hold the open, a
     // device would swallow the line.
@@ -41,15 +41,15 @@ void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& co
     // Opened and closed for every line, so the log viewer can read it between events.
     // Never through a link, never waiting on a FIFO swapped in after the look above.
     FileDescriptor fd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         if (errno == ELOOP)
             throw Error(SymbolicLinkMessage(logPath));
         if (errno == ENXIO)
             throw Error(NotRegularFileMessage(logPath));
         throw Error(CannotWriteMessage(logPath));
     }
-    CheckOwnRegularFile(fd.get(), logPath);
-    if (!WriteAll(fd.get(), bytes) || !fd.close())
+    CheckOwnRegularFile(fd.Get(), logPath);
+    if (!WriteAll(fd.Get(), bytes) || !fd.Close())
         throw Error(CannotWriteMessage(logPath));
 }
 

@@ -42,7 +42,6 @@ bool ClientPing::WaitForAnswer(std::chrono::milliseconds cap)
     ::Display* d = x_.Display();
     const long stamp = NextStamp();
     x_.SendWmProtocol(window_, "_NET_WM_PING", stamp, long(window_));
-    XFlush(d);
     XEvent event{};
     const auto deadline = Clock::now() + cap;
     for (;;) {

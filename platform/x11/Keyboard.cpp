@@ -12,9 +12,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 namespace wk::x11 {
@@ -249,31 +251,39 @@ private:
 };
 
 // Caps Lock would turn the case of letters, whether typed from the keymap or from a spare
-// key; it is unlocked while such a text is typed and locked again afterwards.
-class CapsLockOff {
-public:
-    CapsLockOff(::Display* d, bool needed) : d_(d)
-    {
-        XkbStateRec state{};
-        if (!needed || XkbGetState(d, XkbUseCoreKbd, &state) != Success || !(state.locked_mods & LockMask))
-            return;
-        locked_ = XkbLockModifiers(d, XkbUseCoreKbd, LockMask, 0);
-        XSync(d, False);
-    }
-    ~CapsLockOff()
-    {
-        if (!locked_)
-            return;
-        XkbLockModifiers(d_, XkbUseCoreKbd, LockMask, LockMask);
-        XSync(d_, False);
-    }
-    CapsLockOff(const CapsLockOff&) = delete;
-    CapsLockOff& operator=(const CapsLockOff&) = delete;
+// key; it is unlocked while such a text is typed and locked again afterwards. True when
+// it was locked.
+bool UnlockCapsLock(::Display* d)
+{
+    XkbStateRec state{};
+    if (XkbGetState(d, XkbUseCoreKbd, &state) != Success || !(state.locked_mods & LockMask))
+        return false;
+    const bool unlocked = XkbLockModifiers(d, XkbUseCoreKbd, LockMask, 0);
+    XSync(d, False);
+    return unlocked;
+}
 
-private:
-    ::Display* d_;
-    bool locked_ = false;
-};
+void RelockCapsLock(::Display* d)
+{
+    XkbLockModifiers(d, XkbUseCoreKbd, LockMask, LockMask);
+    XSync(d, False);
+}
+
+// One stroke of `key`, inside Control when asked and Shift when the key's level needs it;
+// the modifiers are let go in the reverse order.
+void Strike(::Display* d, const Keymap& map, KeyRef key, bool control)
+{
+    const std::array<int, 2> modifiers{control ? map.control : 0, key.shift ? map.shift : 0};
+    for (const int kc : modifiers)
+        if (kc)
+            XTestFakeKeyEvent(d, unsigned(kc), True, CurrentTime);
+    XTestFakeKeyEvent(d, unsigned(key.keycode), True, CurrentTime);
+    XTestFakeKeyEvent(d, unsigned(key.keycode), False, CurrentTime);
+    for (auto kc = modifiers.rbegin(); kc != modifiers.rend(); ++kc)
+        if (*kc)
+            XTestFakeKeyEvent(d, unsigned(*kc), False, CurrentTime);
+    XSync(d, False);
+}
 
 bool HasCase(quint32 keysym)
 {
@@ -355,15 +365,12 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
     const Keymap map(d);
 
     char keys[32] = {};
-    auto modifierHeld = [&] {
-        return std::any_of(map.modifiers.begin(), map.modifiers.end(), [&](int kc) { return IsDown(keys, kc); });
-    };
     // A held Ctrl or Alt would turn the characters into shortcuts of the target.
     auto waitForModifiers = [&] {
         const auto deadline = Clock::now() + kModifierWait;
         for (;;) {
             XQueryKeymap(d, keys);
-            if (!modifierHeld())
+            if (std::none_of(map.modifiers.begin(), map.modifiers.end(), [&](int kc) { return IsDown(keys, kc); }))
                 return true;
             if (Clock::now() >= deadline)
                 return false;
@@ -382,34 +389,34 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
     size_t nextRemapped = 0;
 
     // Locked again only after the spare keys are cleared, when the target has caught up.
-    const CapsLockOff capsLock(d, std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) {
+    const bool capsUnlocked = std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) {
         return !s.control && HasCase(s.keysym);
-    }));
+    }) && UnlockCapsLock(d);
+    const auto relockCaps = qScopeGuard([&] {
+        if (capsUnlocked)
+            RelockCapsLock(d);
+    });
     Receiver receiver(x_, focus ? focus : CurrentFocus(x_));
     SpareKeys spare(d, map, receiver);
     // The focus may move between the windows of one top-level window (GTK hands it from
     // its top-level to a child of its own once activated); only leaving that top-level,
-    // or its vanishing, is a loss.
+    // or its vanishing, is a loss, and ends the typing.
     const XId top = focus ? TopLevelOf(x_, focus) : 0;
     XId held = focus;
     auto focusLost = [&] {
         if (!focus)
             return false;
         const XId now = CurrentFocus(x_);
-        if (!top || !now)
-            return true;
-        if (now == held)
+        if (top && now && (now == held || TopLevelOf(x_, now) == top)) {
+            held = now;
             return false;
-        if (TopLevelOf(x_, now) != top)
-            return true;
-        held = now;
-        return false;
+        }
+        result.stop = TypingResult::Stop::FocusLost;
+        return true;
     };
     for (const Stroke& s : strokes) {
-        if (focusLost()) {
-            result.stop = TypingResult::Stop::FocusLost;
+        if (focusLost())
             break;
-        }
         KeyRef key = map.direct.value(s.keysym);
         const bool onSpare = key.keycode == 0;
         if (onSpare) {
@@ -419,31 +426,16 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
             }
             key = spare.KeyFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
             // Getting the key may have waited for a keycode to settle.
-            if (focusLost()) {
-                result.stop = TypingResult::Stop::FocusLost;
+            if (focusLost())
                 break;
-            }
         }
         // Right before the press: the user's Shift would pick the other level of the key,
         // and our Shift must not join the user's Ctrl or Alt.
-        XQueryKeymap(d, keys);
-        if (modifierHeld() && !waitForModifiers()) {
+        if (!waitForModifiers()) {
             result.stop = TypingResult::Stop::ModifiersHeld;
             break;
         }
-        const bool control = s.control && map.control;
-        const bool shift = key.shift && map.shift;
-        if (control)
-            XTestFakeKeyEvent(d, unsigned(map.control), True, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(d, unsigned(map.shift), True, CurrentTime);
-        XTestFakeKeyEvent(d, unsigned(key.keycode), True, CurrentTime);
-        XTestFakeKeyEvent(d, unsigned(key.keycode), False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(d, unsigned(map.shift), False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(d, unsigned(map.control), False, CurrentTime);
-        XSync(d, False);
+        Strike(d, map, key, s.control);
         if (onSpare)
             spare.Pressed();
         ++result.sent;

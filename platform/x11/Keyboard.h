@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Desktop.h"
+#include "platform/DesktopKeyboard.h"
 #include "platform/x11/XConnection.h"
 
 namespace wk::x11 {

@@ -1,5 +1,7 @@
 #include "platform/x11/StayOnTop.h"
 
+#include "platform/x11/XConnection.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr long kRemove = 0;
 constexpr long kAdd = 1;
+constexpr long kFromApplication = 1;  // the request's source: a normal application
 
 ::Display* QtDisplay()
 {
@@ -28,16 +31,10 @@ void SendState(QWidget& window, bool onTop)
     ::Display* d = QtDisplay();
     if (!d || !window.isVisible())
         return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = ::Window(window.winId());
-    event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = onTop ? kAdd : kRemove;
-    event.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
-    event.xclient.data.l[3] = 1;  // from a normal application
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(d);
+    const long above = long(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+    XConnection::SendClientMessage(d, XId(window.winId()), XInternAtom(d, "_NET_WM_STATE", False),
+                                   {onTop ? kAdd : kRemove, above, 0, kFromApplication, 0},
+                                   XConnection::MessageTo::WindowManager);
 }
 
 // Lives as a child of the window; Qt writes _NET_WM_STATE afresh at every show.

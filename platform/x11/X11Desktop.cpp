@@ -1,10 +1,7 @@
 #include "platform/x11/X11Desktop.h"
 
-#include "platform/DesktopFiles.h"
-#include "platform/FileVersion.h"
 #include "platform/IBusEngine.h"
 #include "platform/InputMethod.h"
-#include "platform/InstanceLock.h"
 #include "platform/x11/ClientPing.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/KeymapNames.h"
@@ -12,11 +9,11 @@
 #include "platform/x11/StayOnTop.h"
 #include "platform/x11/WindowQueries.h"
 #include "platform/x11/XConnection.h"
-#include "store/DataFolder.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -137,26 +134,15 @@ struct X11Desktop::Impl {
 
     void RequestActivation(x11::XId window)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = x.Atom("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;  // from a pager: the user asked for it
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x.Display(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(x.Display());
+        constexpr long kFromPager = 2;  // the user asked for it
+        x.SendClientMessage(window, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0, 0, 0},
+                            x11::XConnection::MessageTo::WindowManager);
     }
 };
 
 X11Desktop::X11Desktop(const QByteArray& displayName) : d_(std::make_unique<Impl>(displayName)) {}
 
 X11Desktop::~X11Desktop() = default;
-
-InstanceLock X11Desktop::LockSingleInstance(const QString& name, milliseconds wait)
-{
-    return LockInstance(name, Capped(wait));
-}
 
 WindowId X11Desktop::FindTopLevelWindow(const QString& className, const QString& title)
 {
@@ -235,15 +221,25 @@ WindowId X11Desktop::FocusedWindow()
 
 TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
 {
-    InputMethodClosed closed(d_->inputMethod);
-    IBusKeyboardWhileTyping plain(d_->ibus);
+    InputMethod& inputMethod = d_->inputMethod;
+    const bool reopen = inputMethod.CloseIfOpen();
+    const auto reopenInputMethod = qScopeGuard([&] {
+        if (reopen)
+            inputMethod.Reopen();
+    });
+    IBusGlobalEngine& ibus = d_->ibus;
+    const bool restore = ibus.SwitchToKeyboard();
+    const auto restoreEngine = qScopeGuard([&] {
+        if (restore)
+            ibus.Restore();
+    });
     TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape);
     // A key still on its way to the target when the input method comes back would be
     // composed after all.
-    if (closed.WillReopen() || plain.WillRestore())
+    if (reopen || restore)
         d_->keyboard.WaitUntilHandled(focus);
     // The switch has dropped whatever was composing: a reset right after would only cost time.
-    d_->composingDropped = closed.WillReopen();
+    d_->composingDropped = reopen;
     d_->x.DiscardEvents();
     return result;
 }
@@ -276,18 +272,18 @@ public:
 
     ClipboardContent Read() override
     {
-        const x11::ClipboardRead read = x11::ReadClipboardWithMark(connection(), kClipboardTimeout);
+        const x11::ClipboardRead read = x11::ReadClipboardWithMark(Connection(), kClipboardTimeout);
         return {read.text, read.secret, {read.owner, read.time}};
     }
 
     ClipboardStamp Stamp() override
     {
-        const x11::ClipboardRead read = x11::ReadClipboardStamp(connection(), kClipboardTimeout);
+        const x11::ClipboardRead read = x11::ReadClipboardStamp(Connection(), kClipboardTimeout);
         return {read.owner, read.time};
     }
 
 private:
-    x11::XConnection& connection()
+    x11::XConnection& Connection()
     {
         if (!x_)
             x_ = std::make_unique<x11::XConnection>(displayName_);
@@ -372,31 +368,6 @@ void X11Desktop::SetStayOnTop(QWidget& window, bool onTop)
 QPoint X11Desktop::PointerPosition()
 {
     return QCursor::pos();
-}
-
-QString X11Desktop::SpecialFolder(int csidl)
-{
-    return GetSpecialFolder(csidl);
-}
-
-bool X11Desktop::MoveFolderToTrash(const QString& path)
-{
-    return wk::MoveFolderToTrash(path);
-}
-
-void X11Desktop::PlaySound(const QString& fileName)
-{
-    PlaySoundFile(fileName);
-}
-
-bool X11Desktop::OpenHelp(const QString& fileName)
-{
-    return OpenDocument(fileName);
-}
-
-std::optional<FileVersion> X11Desktop::ProgramFileVersion()
-{
-    return ReadFileVersion(u"/proc/self/exe"_s);
 }
 
 } // namespace wk

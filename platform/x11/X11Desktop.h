@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Desktop.h"
+#include "platform/FreedesktopFiles.h"
 
 #include <QByteArray>
 
@@ -9,14 +10,14 @@
 namespace wk {
 
 // The desktop of an X11 session with an EWMH window manager, or none.
-// Uses a connection of its own; the clipboard and our own windows go through Qt.
-class X11Desktop final : public Desktop {
+// Uses a connection of its own; the clipboard and our own windows go through Qt. The files
+// and helpers are the freedesktop ones.
+class X11Desktop final : public Desktop, public FreedesktopFiles {
 public:
     // Empty name: $DISPLAY. Without a display the window and key operations give empty results.
     explicit X11Desktop(const QByteArray& displayName = QByteArray());
     ~X11Desktop() override;
 
-    InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
     WindowId FindTopLevelWindow(const QString& className, const QString& title) override;
     bool IsWindowVisible(WindowId window) override;
     bool CloseWindow(WindowId window, std::chrono::milliseconds wait) override;
@@ -36,11 +37,6 @@ public:
     void SetWindowOpacity(QWidget& window, int alpha) override;
     void SetStayOnTop(QWidget& window, bool onTop) override;
     QPoint PointerPosition() override;
-    QString SpecialFolder(int csidl) override;
-    bool MoveFolderToTrash(const QString& path) override;
-    void PlaySound(const QString& fileName) override;
-    bool OpenHelp(const QString& fileName) override;
-    std::optional<FileVersion> ProgramFileVersion() override;
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace wk::x11 {
@@ -97,19 +98,33 @@ std::optional<XConnection::Property> XConnection::GetProperty(XId window, XId pr
     return p;
 }
 
-void XConnection::SendWmProtocol(XId window, const char* protocol, long data1, long data2)
+void XConnection::SendClientMessage(XId window, const char* type, const MessageData& data, MessageTo to)
 {
-    if (!display_)
+    if (display_)
+        SendClientMessage(display_, window, Atom(type), data, to);
+}
+
+void XConnection::SendClientMessage(::Display* display, XId window, XId type, const MessageData& data, MessageTo to)
+{
+    if (!display)
         return;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = Atom("WM_PROTOCOLS");
+    event.xclient.message_type = type;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(Atom(protocol));
-    event.xclient.data.l[1] = data1;
-    event.xclient.data.l[2] = data2;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
+    if (to == MessageTo::Client)
+        XSendEvent(display, window, False, NoEventMask, &event);
+    else
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    XFlush(display);
+}
+
+void XConnection::SendWmProtocol(XId window, const char* protocol, long data1, long data2)
+{
+    SendClientMessage(window, "WM_PROTOCOLS", {long(Atom(protocol)), data1, data2}, MessageTo::Client);
 }
 
 void XConnection::DiscardEvents()

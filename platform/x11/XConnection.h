@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,15 @@ public:
     };
     std::optional<Property> GetProperty(XId window, XId property, bool remove = false);
 
-    // Sends a WM_PROTOCOLS client message (WM_DELETE_WINDOW, _NET_WM_PING) to a window.
+    // Who hears a client message about a window: the window's own client (WM_PROTOCOLS),
+    // or the window manager, which takes requests about clients on the root window (EWMH).
+    enum class MessageTo { Client, WindowManager };
+    using MessageData = std::array<long, 5>;  // format 32
+    // Every client message goes out here, flushed at once.
+    void SendClientMessage(XId window, const char* type, const MessageData& data, MessageTo to);
+    // The same on another connection: Qt's, for a message that must follow Qt's own requests.
+    static void SendClientMessage(_XDisplay* display, XId window, XId type, const MessageData& data, MessageTo to);
+    // A WM_PROTOCOLS message (WM_DELETE_WINDOW, _NET_WM_PING) to the window's client.
     void SendWmProtocol(XId window, const char* protocol, long data1, long data2);
 
     // Drops queued events nobody waits for (keymap notices and the like).

@@ -192,7 +192,7 @@ void DbConnection::Open()
     try {
         CheckDatabasePassword(db, parts.password);
     } catch (const Error& e) {
-        throw Error(e.message() + u" (" + parts.dataSource + u')');  // which file refused
+        throw Error(e.Message() + u" (" + parts.dataSource + u')');  // which file refused
     }
     closeUnlessOpened.dismiss();
     db_ = db;

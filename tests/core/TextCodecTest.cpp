@@ -13,16 +13,16 @@ TEST(TextCodec, LegacyJapaneseCharsetsRoundTrip)
     const QString text = u"日本語の定型文、ｶﾅ ABC ①"_s;
     for (const char* charset : {"Shift_JIS", "EUC-JP", "UTF-8"}) {
         const TextCodec codec{QByteArray(charset)};
-        EXPECT_EQ(codec.decode(codec.encode(text)), text) << charset;
+        EXPECT_EQ(codec.Decode(codec.Encode(text)), text) << charset;
     }
-    EXPECT_EQ(TextCodec("Shift_JIS").encode(u"日本"), QByteArray("\x93\xfa\x96\x7b"));
+    EXPECT_EQ(TextCodec("Shift_JIS").Encode(u"日本"), QByteArray("\x93\xfa\x96\x7b"));
 }
 
 TEST(TextCodec, UnknownCharsetFallsBackToUtf8)
 {
     const TextCodec codec("no-such-charset");
-    EXPECT_TRUE(codec.isUtf8());
-    EXPECT_EQ(codec.encode(u"語"), QByteArray("\xe8\xaa\x9e"));
+    EXPECT_TRUE(codec.IsUtf8());
+    EXPECT_EQ(codec.Encode(u"語"), QByteArray("\xe8\xaa\x9e"));
 }
 
 TEST(TextCodec, ByteOrderMarkSelectsTheEncoding)

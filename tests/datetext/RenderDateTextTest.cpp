@@ -81,8 +81,8 @@ TEST_F(RenderDate, SignAndCountThatDoNotFormOneIntegerFail)
             RenderDateText(ParseDateText(stored));
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(u"+-"_s) || e.message().contains(u"--"_s) || e.message().contains(u"++"_s))
-                << e.message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"+-"_s) || e.Message().contains(u"--"_s) || e.Message().contains(u"++"_s))
+                << e.Message().toStdString();
         }
     }
 }

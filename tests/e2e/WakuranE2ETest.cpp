@@ -126,8 +126,8 @@ protected:
     }
 
     QString dataFolder() const { return dir.path(u"data/Wakuran/"_s); }
-    QString ini() const { return TextCodec::Locale().decode(test::ReadBytes(dataFolder() + u"Wakuran.ini")); }
-    QString log() const { return TextCodec::Locale().decode(test::ReadBytes(dataFolder() + u"Wakuran.Log")); }
+    QString ini() const { return TextCodec::Locale().Decode(test::ReadBytes(dataFolder() + u"Wakuran.ini")); }
+    QString log() const { return TextCodec::Locale().Decode(test::ReadBytes(dataFolder() + u"Wakuran.Log")); }
 
     QProcess* startProcess(const QString& program, const QStringList& args = {},
                            const QProcessEnvironment& extra = {})

@@ -153,7 +153,7 @@ protected:
     void deactivate() { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }
 
     QStringList phrases() { return Rows(phraseList()); }
-    QString ini() { return TextCodec::Locale().decode(test::ReadBytes(folders.IniPath)); }
+    QString ini() { return TextCodec::Locale().Decode(test::ReadBytes(folders.IniPath)); }
 
     MessageBoxes saved = Messages();
     ScopedPause noWaits{[](std::chrono::milliseconds) {}};
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, FirstStartPreparesTheDataFolderAndOpensOnTheClipboard)
     EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran.cnv"_s));
     EXPECT_TRUE(QFile::exists(folders.DefaultDbPath));
     EXPECT_EQ(informed, QStringList{u"辞書ファイルが見つかりませんでした。新規作成します。"_s});
-    EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().encode(u"2024/05/20 9:03:15：起動\r\n"));
+    EXPECT_EQ(test::ReadBytes(folders.LogPath), TextCodec::Locale().Encode(u"2024/05/20 9:03:15：起動\r\n"));
     EXPECT_EQ(desktop.windowClasses.value(window.get()), u"TF1_Main"_s);
     EXPECT_EQ(window->windowTitle(), u"Wakuran4"_s);
     EXPECT_EQ(dictionaryList().currentText(), u"クリップボード"_s);
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileT
     ++desktop.clipboardSerial;
     watchdogRound();
     desktop.calls.clear();  // the repair answers once the check has read the clipboard
-    const auto log = [&] { return TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)); };
+    const auto log = [&] { return TextCodec::Locale().Decode(test::ReadBytes(folders.LogPath)); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(u"：修復"_s); }, 10000));
     EXPECT_EQ(desktop.calls, QStringList({u"UnwatchClipboard"_s, u"WatchClipboard"_s}));
     EXPECT_TRUE(log().contains(u"：修復(1)"_s));
@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, SortOrderAndReadingModeAreRemembered)
     EXPECT_TRUE(settings.contains(u"Reading=1"_s));
     EXPECT_TRUE(settings.contains(u"CatePath=2024/05/20"_s));
     EXPECT_TRUE(settings.contains(u"DicPath=クリップボード"_s));
-    EXPECT_TRUE(TextCodec::Locale().decode(test::ReadBytes(folders.LogPath)).endsWith(u"：終了\r\n"_s));
+    EXPECT_TRUE(TextCodec::Locale().Decode(test::ReadBytes(folders.LogPath)).endsWith(u"：終了\r\n"_s));
 }
 
 TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)

@@ -1,5 +1,5 @@
-#include "platform/DesktopFiles.h"
 #include "platform/FileVersion.h"
+#include "platform/FreedesktopFiles.h"
 #include "platform/InstanceLock.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
@@ -27,6 +27,7 @@ using test::ScopedEnv;
 TEST(FileVersion, TheBuildEmbedsTheProjectVersionInTheProgramFile)
 {
     EXPECT_EQ(ReadFileVersion(u"/proc/self/exe"_s), (FileVersion{4, 4, 0, 1}));
+    EXPECT_EQ(FreedesktopFiles().ProgramFileVersion(), (FileVersion{4, 4, 0, 1}));
     test::TempFolder dir;
     test::WriteBytes(dir.path(u"plain"_s), "not a program");
     EXPECT_EQ(ReadFileVersion(dir.path(u"plain"_s)), std::nullopt);
@@ -210,11 +211,12 @@ TEST(Trash, AFolderGoesToTheTrashEvenWhenTheDataFolderIsMissing)
     ASSERT_TRUE(QDir().mkpath(folder));
     test::WriteBytes(folder + u"/Wakuran.ini"_s, "[Window]\r\n");
 
-    EXPECT_TRUE(MoveFolderToTrash(folder));
+    FreedesktopFiles files;
+    EXPECT_TRUE(files.MoveFolderToTrash(folder));
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(test::ReadBytes(dir.path(u"share/Trash/files/Wakuran/Wakuran.ini"_s)), "[Window]\r\n");
-    EXPECT_FALSE(MoveFolderToTrash(folder)) << "nothing left to move";
-    EXPECT_FALSE(MoveFolderToTrash(QString()));
+    EXPECT_FALSE(files.MoveFolderToTrash(folder)) << "nothing left to move";
+    EXPECT_FALSE(files.MoveFolderToTrash(QString()));
 }
 
 TEST(DesktopFiles, BareNamesLieBesideTheProgram)
@@ -225,8 +227,9 @@ TEST(DesktopFiles, BareNamesLieBesideTheProgram)
     QCoreApplication app(argc, argv);
     EXPECT_EQ(BesideProgram(u"OK.wav"_s), QCoreApplication::applicationDirPath() + u"/OK.wav"_s);
     EXPECT_EQ(BesideProgram(u"/usr/share/x.wav"_s), u"/usr/share/x.wav"_s);
-    EXPECT_FALSE(OpenDocument(u"no-such-help.html"_s));
-    PlaySoundFile(u"no-such-sound.wav"_s);  // returns at once, no widgets: nothing to beep with
+    FreedesktopFiles files;
+    EXPECT_FALSE(files.OpenHelp(u"no-such-help.html"_s));
+    files.PlaySound(u"no-such-sound.wav"_s);  // returns at once, no widgets: nothing to beep with
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TEST(ConversionFile, TableSurvivesSaveAndLoad)
     EXPECT_EQ(ReadConversionFile(path).size(), table.size());
 
     // Read back through the Shift_JIS bytes by way of a UTF-16 mark, which selects the encoding.
-    const QString text = TextCodec("Shift_JIS").decode(test::ReadBytes(path));
+    const QString text = TextCodec("Shift_JIS").Decode(test::ReadBytes(path));
     QByteArray utf16 = "\xFF\xFE";
     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     test::WriteBytes(path, utf16);

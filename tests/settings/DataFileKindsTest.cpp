@@ -74,7 +74,7 @@ TEST(DataFileKinds, ALinkInPlaceOfAConversionTableIsRefusedAndNotFollowed)
             ApplyConversionTable(u"a"_s, path);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), path + u" はシンボリックリンクのため使用できません"_s);
+            EXPECT_EQ(e.Message(), path + u" はシンボリックリンクのため使用できません"_s);
         }
     }
     EXPECT_EQ(test::ReadBytes(target), QByteArray("\"a\",\"b\"\r\n"));
@@ -92,7 +92,7 @@ TEST(DataFileKinds, AConversionTableOfAnotherUserIsRefused)
         ApplyConversionTable(u"a"_s, path);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), path + u" は別のユーザーが所有しているため使用できません"_s);
+        EXPECT_EQ(e.Message(), path + u" は別のユーザーが所有しているため使用できません"_s);
     }
 }
 

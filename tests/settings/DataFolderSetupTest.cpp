@@ -84,7 +84,7 @@ QString PrepareMessage(const Folders& folders)
         PrepareDataFolder(folders);
         return QString();
     } catch (const Error& e) {
-        return e.message();
+        return e.Message();
     }
 }
 

@@ -86,7 +86,7 @@ TEST(ProfileFileDisk, FullDiskKeepsTheFileAndSaysSo)
             w.run();
             ADD_FAILURE() << w.name << ": no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), path + u" に書き込めません"_s) << w.name;
+            EXPECT_EQ(e.Message(), path + u" に書き込めません"_s) << w.name;
         }
         EXPECT_EQ(test::ReadBytes(path), original) << w.name;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -200,7 +200,7 @@ TEST(ProfileFileBatch, OneRefusedEntryWritesNothing)
                 profile.WriteAll(entries);
                 ADD_FAILURE() << "no error for " << c.message.toStdString();
             } catch (const Error& e) {
-                EXPECT_EQ(e.message(), c.message);
+                EXPECT_EQ(e.Message(), c.message);
             }
             if (existing) {
                 EXPECT_EQ(test::ReadBytes(path), QByteArray("[Config]\r\nHidden=0\r\n"));

@@ -201,7 +201,7 @@ TEST(ProfileFile, JapaneseSurvivesInALegacyCharset)
     profile.WriteString(u"Config", u"DicPath", u"ゼゾー表示");
     EXPECT_EQ(profile.ReadInteger(u"ゾ辞書ゼ", u"ゾ表ゼ", 5), 3);
     EXPECT_EQ(profile.ReadString(u"Config", u"DicPath", QString()), u"ゼゾー表示"_s);
-    EXPECT_TRUE(test::ReadBytes(path).contains(sjis.encode(u"DicPath=ゼゾー表示")));
+    EXPECT_TRUE(test::ReadBytes(path).contains(sjis.Encode(u"DicPath=ゼゾー表示")));
 }
 
 // UTF-16 with its byte-order mark, written unit by unit so that the expected bytes do
@@ -337,7 +337,7 @@ TEST(ProfileFile, RefusedWriteNamesTheFile)
         profile.WriteBool(u"Config", u"CrLf", true);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), path + u" に書き込めません"_s);
+        EXPECT_EQ(e.Message(), path + u" に書き込めません"_s);
     }
 }
 
@@ -429,7 +429,7 @@ TEST(ProfileFile, RefusalSaysWhatIsWrong)
             profile.WriteString(c.section, c.key, c.value);
             ADD_FAILURE() << "no error for " << c.message.toStdString();
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.Message(), c.message);
         }
     }
 }

@@ -46,7 +46,7 @@ TEST_F(ActivityLogTest, FirstWriteCreatesTheLogAndLaterOnesAppend)
 {
     ScopedClock clock(QDateTime(QDate(2024, 5, 20), QTime(9, 3, 15)));
     WriteLog(log, kLogStart, TextCodec("Shift_JIS"));
-    EXPECT_EQ(test::ReadBytes(log), TextCodec("Shift_JIS").encode(u"2024/05/20 9:03:15：起動\r\n"));
+    EXPECT_EQ(test::ReadBytes(log), TextCodec("Shift_JIS").Encode(u"2024/05/20 9:03:15：起動\r\n"));
     WriteLog(log, kLogReset, TextCodec::Utf8());
     EXPECT_TRUE(test::ReadBytes(log).endsWith("\r\n2024/05/20 9:03:15\xEF\xBC\x9A\xE3\x83\xAA\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\r\n"));
     EXPECT_EQ(QFile::permissions(log) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
@@ -60,7 +60,7 @@ TEST_F(ActivityLogTest, UnwritableLogIsAClearError)
             WriteLog(path, kLogStart);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), path + u" に書き込めません"_s);
+            EXPECT_EQ(e.Message(), path + u" に書き込めません"_s);
         }
     }
 }
@@ -89,7 +89,7 @@ TEST_F(ActivityLogTest, ALinkInPlaceOfTheLogIsRefusedAndNotFollowed)
             WriteLog(log, kLogStart);
             ADD_FAILURE() << "no error for a link to " << to.toStdString();
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), log + u" はシンボリックリンクのため使用できません"_s);
+            EXPECT_EQ(e.Message(), log + u" はシンボリックリンクのため使用できません"_s);
         }
         ASSERT_EQ(::unlink(QFile::encodeName(log).constData()), 0);
     }
@@ -107,7 +107,7 @@ TEST_F(ActivityLogTest, ALogOfAnotherUserIsRefused)
         WriteLog(log, kLogStart);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), log + u" は別のユーザーが所有しているため使用できません"_s);
+        EXPECT_EQ(e.Message(), log + u" は別のユーザーが所有しているため使用できません"_s);
     }
     EXPECT_EQ(test::ReadBytes(log), QByteArray("planted\r\n"));
 }

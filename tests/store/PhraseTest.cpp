@@ -65,7 +65,7 @@ TEST_F(PhraseTest, SplitTextIsStoredWholeOrNotAtAll)
             InsertStrTxt(dm, phrase(c.text, 5), c.split);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(u"refused item"_s)) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"refused item"_s)) << c.name << ": " << e.Message().toStdString();
         }
         EXPECT_EQ(rows(), QStringList{u"1:kept"_s}) << c.name;
     }

@@ -44,7 +44,7 @@ std::optional<QString> WithinCap(std::function<QString()> call)
         try {
             done->set_value(call());
         } catch (const Error& e) {
-            done->set_value(e.message());
+            done->set_value(e.Message());
         } catch (const std::exception& e) {
             done->set_value(QStringLiteral("unexpected: ") + QString::fromLocal8Bit(e.what()));
         }

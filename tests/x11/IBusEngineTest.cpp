@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,11 @@ TEST_F(PrivateIBus, SwitchesToTheKeymapsKeyboardEngineAndBack)
     EXPECT_EQ(ibus_.Current(), u"anthy"_s);
 
     {
-        IBusKeyboardWhileTyping typing(ibus_);
+        const bool switched = ibus_.SwitchToKeyboard();
+        const auto restore = qScopeGuard([&] {
+            if (switched)
+                ibus_.Restore();
+        });
         EXPECT_EQ(ibus_.Current(), u"xkb:us::eng"_s);
     }
     EXPECT_EQ(ibus_.Current(), u"anthy"_s);
@@ -162,8 +167,8 @@ protected:
             env.insert(u"GDK_BACKEND"_s, u"x11"_s);
             program = u"/wk_gtk_peer"_s;
         }
-        client->process().setProcessEnvironment(env);
-        client->process().start(QCoreApplication::applicationDirPath() + program,
+        client->Process().setProcessEnvironment(env);
+        client->Process().start(QCoreApplication::applicationDirPath() + program,
                                 {u"--out"_s, client->outFile, u"--wm-class"_s, u"WkIBusTarget"_s, u"--window-title"_s,
                                  u"IBus target"_s});
         WaitUntil([&] {
@@ -195,7 +200,11 @@ TEST_P(TypingWithIBus, AnthyComposesUntilTheKeyboardEngineTakesOverAndKeepsItsMo
     // Composed: か stays in the preedit until Return commits it.
     EXPECT_TRUE(Type(*target, {u"Return"_s}, "か")) << target->Output().toStdString();
     {
-        IBusKeyboardWhileTyping typing(ibus_);
+        const bool switched = ibus_.SwitchToKeyboard();
+        const auto restore = qScopeGuard([&] {
+            if (switched)
+                ibus_.Restore();
+        });
         EXPECT_TRUE(Type(*target, {}, "かka")) << target->Output().toStdString();
     }
     EXPECT_EQ(ibus_.Current(), u"anthy"_s);

@@ -196,7 +196,7 @@ TEST_F(WithFcitx5, KeysStillInTheTargetsBusThreadAreNotOvertaken)
     }
     ASSERT_TRUE(client->Output().endsWith("か"));
     QByteArray expected = client->Output();
-    const BusThreadHeldBack heldBack(client->process().processId());
+    const BusThreadHeldBack heldBack(client->Process().processId());
     if (!heldBack.Held())
         GTEST_SKIP() << "no right to real-time scheduling here";
     for (int send = 0; send < 5; ++send) {

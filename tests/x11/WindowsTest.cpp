@@ -47,7 +47,7 @@ TEST_F(OtherWindows, AHiddenInstanceIsFoundNotVisibleAndClosed)
     EXPECT_FALSE(desktop.IsWindowVisible(peer->window));
     EXPECT_TRUE(desktop.CloseWindow(peer->window, 1000ms));
     EXPECT_TRUE(QFile::exists(peer->outFile + u".closed"_s));
-    EXPECT_TRUE(WaitUntil([&] { return peer->process().state() == QProcess::NotRunning; }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return peer->Process().state() == QProcess::NotRunning; }, 2s));
 }
 
 TEST_F(OtherWindows, ForegroundFollowsTheWindowManagerAndSkipsDesktopAndOwnWindows)

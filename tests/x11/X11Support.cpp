@@ -82,11 +82,11 @@ std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, cons
     if (!display.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"DISPLAY"_s, display);
-        client->process().setProcessEnvironment(env);
+        client->Process().setProcessEnvironment(env);
     }
     client->outFile = dir.path(className + u".out"_s);
     const QString shell = u"stty raw -echo; exec cat > '"_s + client->outFile + u"'"_s;
-    client->process().start(u"xterm"_s, {u"-u8"_s, u"-class"_s, className, u"-T"_s, title, u"-e"_s, u"sh"_s,
+    client->Process().start(u"xterm"_s, {u"-u8"_s, u"-class"_s, className, u"-T"_s, title, u"-e"_s, u"sh"_s,
                                          u"-c"_s, shell});
     // The file appears once the shell has set the terminal up.
     WaitUntil([&] {
@@ -102,7 +102,7 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
     auto client = std::make_unique<Client>();
     client->outFile = dir.path(className + u".out"_s);
     QStringList arguments{u"--out"_s, client->outFile, u"--wm-class"_s, className, u"--window-title"_s, title};
-    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s, arguments + extra);
+    client->Process().start(QCoreApplication::applicationDirPath() + u"/wk_text_peer"_s, arguments + extra);
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
         return client->window != 0;
@@ -119,9 +119,9 @@ std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, co
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"GDK_BACKEND"_s, u"x11"_s);
     env.insert(u"NO_AT_BRIDGE"_s, u"1"_s);  // no accessibility bus on the test display
-    client->process().setProcessEnvironment(env);
+    client->Process().setProcessEnvironment(env);
     client->outFile = dir.path(className + u".out"_s);
-    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_gtk_peer"_s,
+    client->Process().start(QCoreApplication::applicationDirPath() + u"/wk_gtk_peer"_s,
                             {u"--out"_s, client->outFile, u"--wm-class"_s, className, u"--window-title"_s, title});
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
@@ -134,7 +134,7 @@ std::unique_ptr<Client> StartQt5Peer(Desktop& desktop, const TempFolder& dir, co
 {
     auto client = std::make_unique<Client>();
     client->outFile = dir.path(u"qt5.out"_s);
-    client->process().start(QCoreApplication::applicationDirPath() + u"/wk_qt5_peer"_s, {client->outFile, title});
+    client->Process().start(QCoreApplication::applicationDirPath() + u"/wk_qt5_peer"_s, {client->outFile, title});
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(QString(), title);
         return client->window && desktop.IsWindowVisible(client->window);

@@ -26,7 +26,7 @@ bool CapsLockOn(const QByteArray& display = QByteArray());
 class Client {
 public:
     ~Client();
-    QProcess& process() { return *process_; }
+    QProcess& Process() { return *process_; }
     WindowId window = 0;
     QString outFile;
     QByteArray Output() const;  // what the client wrote to outFile so far

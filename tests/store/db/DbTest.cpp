@@ -43,7 +43,7 @@ protected:
         try {
             NextDicCD(dm);
         } catch (const Error& e) {
-            return e.message();
+            return e.Message();
         }
         return QString();
     }
@@ -84,7 +84,7 @@ std::optional<QString> OpenErrorWithin(const QString& connectionString, ConnectM
             connection.Open();
             result->set_value(QString());
         } catch (const Error& e) {
-            result->set_value(e.message());
+            result->set_value(e.Message());
         }
     }).detach();
     if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
@@ -175,7 +175,7 @@ TEST_F(UnusableDatabase, FileLockedByAnotherProcessReportsBusy)
         SaveClipbdMemo(dm, u"x"_s);
         ADD_FAILURE() << "a locked file was written";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(u"locked"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.Message().contains(u"locked"_s)) << e.Message().toStdString();
     }
     holder.write("ROLLBACK;\n.quit\n");
     holder.waitForFinished();

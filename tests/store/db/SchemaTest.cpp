@@ -297,7 +297,7 @@ TEST_F(StoreTest, PhraseNumbersBeyond32BitsAreRefused)
                     sql(statement, values);
                     ADD_FAILURE() << "stored: " << statement.toStdString();
                 } catch (const Error& e) {
-                    EXPECT_TRUE(e.message().startsWith(u"CHECK constraint failed: " + columnName)) << e.message().toStdString();
+                    EXPECT_TRUE(e.Message().startsWith(u"CHECK constraint failed: " + columnName)) << e.Message().toStdString();
                 }
                 EXPECT_EQ(column(u"SELECT count(*) || '/' || max(" + columnName + u") FROM T_Str"), before);
             }
@@ -316,7 +316,7 @@ TEST_F(StoreTest, StoreRoutinesReportNumbersBeyond32Bits)
         InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 2147483646, u"a\nb\nc"_s, QString(), false, false}, {true, false});
         ADD_FAILURE() << "a number past 32 bits was stored";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(u"SeqNo"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.Message().contains(u"SeqNo"_s)) << e.Message().toStdString();
     }
     EXPECT_EQ(column(u"SELECT StrTxt || SeqNo FROM T_Str ORDER BY SeqNo"_s), QStringList());
     InsertStrTxt(dm, {0, u"11"_s, u"1"_s, 2147483646, u"a\nb"_s, QString(), false, false}, {true, false});
@@ -329,7 +329,7 @@ TEST_F(StoreTest, StoreRoutinesReportNumbersBeyond32Bits)
         IncFovCount(dm, autoNo);
         ADD_FAILURE() << "a use count past 32 bits was stored";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(u"FovCount"_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.Message().contains(u"FovCount"_s)) << e.Message().toStdString();
     }
     RecordingList popular;
     std::vector<int> autoNos;

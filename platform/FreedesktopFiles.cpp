@@ -1,4 +1,7 @@
-#include "platform/DesktopFiles.h"
+#include "platform/FreedesktopFiles.h"
+
+#include "platform/FileVersion.h"
+#include "platform/InstanceLock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace wk {
 
-bool MoveFolderToTrash(const QString& path)
+InstanceLock FreedesktopFiles::LockSingleInstance(const QString& name, std::chrono::milliseconds wait)
+{
+    return LockInstance(name, wait);
+}
+
+bool FreedesktopFiles::MoveFolderToTrash(const QString& path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -30,7 +38,7 @@ QString BesideProgram(const QString& fileName)
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 }
 
-void PlaySoundFile(const QString& fileName)
+void FreedesktopFiles::PlaySound(const QString& fileName)
 {
     const QString path = BesideProgram(fileName);
     if (QFileInfo(path).isFile()) {
@@ -51,12 +59,17 @@ void PlaySoundFile(const QString& fileName)
         QApplication::beep();
 }
 
-bool OpenDocument(const QString& fileName)
+bool FreedesktopFiles::OpenHelp(const QString& fileName)
 {
     const QString path = BesideProgram(fileName);
     if (!QFileInfo(path).isFile())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::optional<FileVersion> FreedesktopFiles::ProgramFileVersion()
+{
+    return ReadFileVersion(u"/proc/self/exe"_s);
 }
 
 } // namespace wk
