@@ -64,6 +64,26 @@ void PhraseListOfOneCategory(benchmark::State& state)
 }
 BENCHMARK(PhraseListOfOneCategory)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
+// Today's clipboard category after a 50 MB copy and ten small ones, in text order (the
+// list the window reloads after every capture).
+void PhraseListWithAHugeCopy(benchmark::State& state)
+{
+    Library& library = TheLibrary();
+    {
+        wk::TDataModule1 dm([&] { return library.connectionString; });
+        const QString day = u"2099/12/31"_s;
+        if (wk::CateNameIsNew(dm, u"1"_s, day)) {
+            wk::InsertCate(dm, {u"1"_s, wk::NextCateCD(dm, u"1"_s), day, day, false});
+            const QString cate = wk::FindCateCD(dm, u"1"_s, day);
+            wk::InsertStrTxt(dm, {0, u"1"_s, cate, 1, u"巨大なコピーの一行 0123456789\n"_s.repeated(2'000'000), QString(), false, false}, {});
+            for (int i = 2; i <= 11; ++i)
+                wk::InsertStrTxt(dm, {0, u"1"_s, cate, i, u"コピー %1"_s.arg(i), QString(), false, false}, {});
+        }
+    }
+    LoadList(state, wk::StrListQuery(wk::kClipboardDicName, u"2099/12/31"_s, static_cast<int>(state.range(0))), 11);
+}
+BENCHMARK(PhraseListWithAHugeCopy)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
 void PopularList(benchmark::State& state)
 {
     LoadList(state, wk::PopularQuery(100), 100);

@@ -100,6 +100,12 @@ void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
         list.Add(q.Fields(0).AsString());
 }
 
+// What a list reads of a text: enough for a row or a menu item (they show at most 1 000
+// characters), and the whole text only of a date format, which is rendered whole. A copy of
+// megabytes would otherwise be read and sorted whole at every reload of the list.
+const QString kShownStrTxt =
+    u"CASE WHEN T_Str.TimeFlg THEN T_Str.StrTxt ELSE substr(T_Str.StrTxt, 1, 1001) END AS StrTxt"_s;
+
 const QString kPhraseJoin =
     u"FROM (T_Str INNER JOIN Tm_Cate1 ON T_Str.Cate1CD = Tm_Cate1.Cate1CD) "
     u"INNER JOIN Tm_Cate2 ON (T_Str.Cate1CD = Tm_Cate2.Cate1CD) AND (T_Str.Cate2CD = Tm_Cate2.Cate2CD) "_s;
@@ -228,8 +234,8 @@ std::optional<QString> LoadPhraseText(TDataModule1& dm, int autoNo)
 void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s,
-                           u"SELECT AutoNo, StrTxt, FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
-                           u"ORDER BY FovCount DESC, UpdDate DESC;"_s);
+                           u"SELECT AutoNo, " + kShownStrTxt + u", FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
+                               u"ORDER BY FovCount DESC, UpdDate DESC;");
     for (; !q.Eof() && rows.size() < maxRows; q.Next())
         rows.append({q.FieldByName(u"AutoNo"_s).AsInteger(), q.FieldByName(u"FovCount"_s).AsInteger(), RenderedText(q)});
 }
@@ -344,7 +350,7 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
         u"ORDER BY +T_Str.AutoNo DESC;"_s,
     };
     const QString order = sortNo >= 1 && sortNo <= 10 ? kOrders[sortNo - 1] : QString();
-    return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
+    return {u"SELECT T_Str.AutoNo, " + kShownStrTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
                 + u"WHERE (Tm_Cate1.Cate1Name COLLATE WKTEXT = :Para) AND (Tm_Cate2.Cate2Name COLLATE WKTEXT = :Para2) "
                   u"AND (T_Str.DELFlg = 0) "
                 + order,
@@ -359,7 +365,7 @@ ListQuery PopularQuery(int rowCount)
     const QString ranked =
         u"FROM (T_Str AS S INNER JOIN Tm_Cate1 AS D ON S.Cate1CD = D.Cate1CD) "
         u"INNER JOIN Tm_Cate2 AS C ON (S.Cate1CD = C.Cate1CD) AND (S.Cate2CD = C.Cate2CD) WHERE (S.FovCount > 0) "_s;
-    return {u"SELECT T_Str.AutoNo, T_Str.StrTxt, T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin + u"WHERE (FovCount > 0) AND ("
+    return {u"SELECT T_Str.AutoNo, " + kShownStrTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin + u"WHERE (FovCount > 0) AND ("
                 + u"(SELECT count(*) FROM (SELECT 1 " + ranked + u"LIMIT " + n + u")) < " + n
                 + u" OR (T_Str.FovCount, T_Str.UpdDate) >= (SELECT S.FovCount, S.UpdDate " + ranked
                 + u"ORDER BY S.FovCount DESC, S.UpdDate DESC LIMIT 1 OFFSET " + QString::number(std::max(rowCount, 1) - 1)

@@ -81,6 +81,50 @@ TEST_F(PhraseListTest, ItemsShowFirstLineOrReadingAndSelectTheFirst)
     EXPECT_EQ(list.items, QStringList({u"line1\r\nline2\nline3"_s, u"よみ"_s, QString()}));
 }
 
+// A row shows at most 1 000 characters, so a list reads no more of a long text than
+// that: a copy of megabytes is not read whole at every reload. What it reads must still
+// show exactly as the whole text would.
+TEST_F(PhraseListTest, ListsReadEnoughOfALongTextForItsRow)
+{
+    const QString astral = u"😀"_s;  // two UTF-16 units, one character
+    struct Case { const char* name; QString text; bool whole; };
+    const Case cases[] = {
+        {"1 000 characters", QString(1000, u'a'), true},
+        {"1 001 characters", QString(1001, u'b'), true},
+        {"a long line", QString(5000, u'c'), false},
+        {"a long line of two-unit characters", astral.repeated(3000), false},
+        {"a long text of short lines", u"line\n"_s.repeated(3000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int autoNo = add(c.text, 1);
+        {
+            const ListQuery query = StrListQuery(u"辞書"_s, u"分類"_s, 1);
+            LoadStrListYomi(dm, query, list, autoNos);
+            ASSERT_EQ(list.items.size(), 1);
+            const QString item = list.items.front();
+            if (c.whole)
+                EXPECT_EQ(item, c.text);
+            else {
+                EXPECT_TRUE(c.text.startsWith(item));
+                EXPECT_GT(item.size(), 1000) << "a row needs 1 000 characters and to know there are more";
+            }
+        }
+        IncFovCount(dm, QString::number(autoNo));
+        QList<PopularRow> rows;
+        LoadPopularRows(dm, 21, rows);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(c.text.startsWith(rows.front().label));
+        EXPECT_GE(rows.front().label.size(), std::min<qsizetype>(c.text.size(), 1001));
+        sql(u"DELETE FROM T_Str"_s);
+    }
+    // A date format is rendered from its whole text.
+    const QString format = u"日,+,0,"_s + QString(1200, u'y');
+    add(format, 1, QString(), {}, true);
+    LoadStrListYomi(dm, StrListQuery(u"辞書"_s, u"分類"_s, 1), list, autoNos);
+    EXPECT_EQ(list.items, QStringList({RenderStrTxt(format, true)}));
+}
+
 TEST_F(PhraseListTest, DatePhrasesRenderAndRefresh)
 {
     add(u"plain"_s, 1, u"よみ"_s);
