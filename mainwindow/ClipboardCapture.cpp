@@ -48,8 +48,8 @@ void SerialThread::Run()
 // Lives on the capture thread: its own clipboard reader and its own database connection.
 class ClipboardCapture::Worker {
 public:
-    explicit Worker(Desktop& desktop)
-        : reader_(desktop.OpenClipboardReader()), dm_([this] { return connectionString_; }) {}
+    explicit Worker(DesktopClipboard& clipboard)
+        : reader_(clipboard.OpenClipboardReader()), dm_([this] { return connectionString_; }) {}
     ~Worker() { dm_.CloseAll(); }
 
     CaptureOutcome Capture(const CaptureRequest& request)
@@ -122,8 +122,8 @@ private:
     ClipboardStamp lastStamp_;
 };
 
-ClipboardCapture::ClipboardCapture(Desktop& desktop, std::function<CaptureRequest()> makeRequest)
-    : makeRequest_(std::move(makeRequest)), worker_(std::make_unique<Worker>(desktop))
+ClipboardCapture::ClipboardCapture(DesktopClipboard& clipboard, std::function<CaptureRequest()> makeRequest)
+    : makeRequest_(std::move(makeRequest)), worker_(std::make_unique<Worker>(clipboard))
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Desktop.h"
+#include "platform/DesktopClipboard.h"
 #include "store/Data.h"
 
 #include <QObject>
@@ -63,7 +63,7 @@ class ClipboardCapture final : public QObject {
 
 public:
     // `makeRequest` is asked on the window's thread when a capture starts.
-    ClipboardCapture(Desktop& desktop, std::function<CaptureRequest()> makeRequest);
+    ClipboardCapture(DesktopClipboard& clipboard, std::function<CaptureRequest()> makeRequest);
     ~ClipboardCapture() override;
 
     void Changed();
