@@ -22,15 +22,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The program's folders under `dir`, with the sample library as today's database.
+wk::Folders FoldersWithTheSampleLibrary(const QTemporaryDir& dir)
+{
+    const wk::Folders folders = wk::Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.filePath(u"data"_s),
+                                                   dir.filePath(u"docs"_s));
+    QDir().mkpath(folders.DataFolder);
+    wk::bench::MakeSampleLibrary(folders.DefaultDbPath, u"2024/05/20"_s);
+    return folders;
+}
+
 void StartTheWindow(benchmark::State& state)
 {
     wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
     wk::ScopedClock clock(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
     QTemporaryDir dir;
-    const wk::Folders folders = wk::Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.filePath(u"data"_s),
-                                                   dir.filePath(u"docs"_s));
-    QDir().mkpath(folders.DataFolder);
-    wk::bench::MakeSampleLibrary(folders.DefaultDbPath, u"2024/05/20"_s);
+    const wk::Folders folders = FoldersWithTheSampleLibrary(dir);
     int shown = 0;
     for (auto _ : state) {
         wk::FakeDesktop desktop;
@@ -52,10 +59,7 @@ void CaptureThroughTheWindow(benchmark::State& state)
     wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
     wk::ScopedClock clock(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
     QTemporaryDir dir;
-    const wk::Folders folders = wk::Folders::Under(QStringLiteral(WK_PROGRAM_FOLDER), dir.filePath(u"data"_s),
-                                                   dir.filePath(u"docs"_s));
-    QDir().mkpath(folders.DataFolder);
-    wk::bench::MakeSampleLibrary(folders.DefaultDbPath, u"2024/05/20"_s);
+    const wk::Folders folders = FoldersWithTheSampleLibrary(dir);
 
     wk::FakeDesktop desktop;
     wk::TF1_Main* window = nullptr;
