@@ -357,6 +357,43 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
             {{u"Para"_s, dicName}, {u"Para2"_s, cateName}}};
 }
 
+// ---- The maintenance dialog's grids ----
+
+namespace {
+
+// The codes are bound rather than written into the statement: a code is only ever a
+// number, and text of any other kind then simply matches nothing.
+ListQuery PhraseGridQuery(const QString& dicCD, const QString& cateCD, const QString& onlyDates)
+{
+    return {u"SELECT AutoNo, Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DelFlg, Left16([StrTxt],50) AS EdtStrTxt "
+            u"FROM T_Str WHERE ((Cate1CD = :Dic) AND (Cate2CD = :Cate)"_s
+                + onlyDates + u") ORDER BY SeqNo;",
+            {{u"Dic"_s, dicCD}, {u"Cate"_s, cateCD}}};
+}
+
+} // namespace
+
+ListQuery WordGridQuery(const QString& dicCD, const QString& cateCD)
+{
+    return PhraseGridQuery(dicCD, cateCD, QString());
+}
+
+ListQuery DateWordGridQuery(const QString& dicCD, const QString& cateCD)
+{
+    return PhraseGridQuery(dicCD, cateCD, u" AND (TimeFlg = True)"_s);
+}
+
+ListQuery DicGridQuery()
+{
+    return {u"SELECT Cate1CD, Cate1Name, Yomi, DELFlg FROM Tm_Cate1 ORDER BY Cate1CD;"_s, {}};
+}
+
+ListQuery CateGridQuery(const QString& dicCD)
+{
+    return {u"SELECT Cate1CD, Cate2CD, Cate2Name, Yomi, DELFlg FROM Tm_Cate2 WHERE (Cate1CD = :Dic) ORDER BY Cate2CD;"_s,
+            {{u"Dic"_s, dicCD}}};
+}
+
 ListQuery PopularQuery(int rowCount)
 {
     // The n most sent phrases, and every phrase tied with the n-th on both keys: all rows

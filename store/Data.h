@@ -69,6 +69,14 @@ void PurgeHidden(TDataModule1& dm);
 
 // Phrase lists. `sortNo` 1 to 10; any other value leaves the engine's order.
 ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sortNo);
+
+// The maintenance dialog's grids, every row of a page in the page's order, hidden rows
+// included. Codes come as the dialog holds them, as text; "-1" (nothing chosen) lists
+// nothing. EdtStrTxt is what a phrase grid shows of a text: its first 50 characters.
+ListQuery WordGridQuery(const QString& dicCD, const QString& cateCD);      // every phrase
+ListQuery DateWordGridQuery(const QString& dicCD, const QString& cateCD);  // date formats only
+ListQuery DicGridQuery();
+ListQuery CateGridQuery(const QString& dicCD);
 ListQuery PopularQuery(int rowCount);
 void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo);
 void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,

@@ -373,13 +373,28 @@ bool DbQuery::Eof() const
     return current_ >= rows_.size();
 }
 
-int DbQuery::ColumnIndex(const QString& name) const
+int DbQuery::FieldIndex(const QString& name) const
 {
     for (int i = 0; i < columns_.size(); ++i) {
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
-    throw Error(u"フィールド " + name + u" がありません");
+    return -1;
+}
+
+QVariant DbQuery::Value(int row, int field) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size() || field < 0 || field >= columns_.size())
+        return QVariant();
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
+}
+
+int DbQuery::ColumnIndex(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw Error(u"フィールド " + name + u" がありません");
+    return index;
 }
 
 DbField DbQuery::Fields(int index) const

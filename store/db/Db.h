@@ -114,6 +114,10 @@ public:
 
     DbField Fields(int index) const;
     DbField FieldByName(const QString& name) const;
+    // Any row, without moving the cursor: what a view over the rows reads. -1 and an
+    // empty value for a field the statement does not give.
+    int FieldIndex(const QString& name) const;
+    QVariant Value(int row, int field) const;
 
     // Changes a field of the current row; the change is written when the cursor moves
     // on or the query closes. Only for statements on a single table.

@@ -1,0 +1,70 @@
+#include "maintenance/GridModel.h"
+
+#include "store/db/Db.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+
+GridModel::GridModel(std::vector<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), fieldOfColumn_(columns_.size(), -1)
+{
+}
+
+void GridModel::Show(const DbQuery* query)
+{
+    beginResetModel();
+    query_ = query;
+    for (size_t c = 0; c < columns_.size(); ++c)
+        fieldOfColumn_[c] = query_ ? query_->FieldIndex(columns_[c].field) : -1;
+    endResetModel();
+}
+
+QVariant GridModel::Field(int row, const QString& name) const
+{
+    return query_ ? query_->Value(row, query_->FieldIndex(name)) : QVariant();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !query_ ? 0 : query_->RecordCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!query_ || !index.isValid() || static_cast<size_t>(index.column()) >= columns_.size())
+        return QVariant();
+    const auto column = static_cast<size_t>(index.column());
+    const GridColumn& spec = columns_[column];
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant value = query_->Value(index.row(), fieldOfColumn_[column]);
+        if (spec.flag)
+            return DbField(value).AsBoolean() ? u"True"_s : u"False"_s;
+        return value.isNull() ? QString() : value.toString();
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(spec.alignment | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size())
+        return QVariant();
+    const GridColumn& spec = columns_[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return spec.title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(spec.titleAlignment | Qt::AlignVCenter);
+    return QVariant();
+}
+
+} // namespace wk
