@@ -357,6 +357,60 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
             {{u"Para"_s, dicName}, {u"Para2"_s, cateName}}};
 }
 
+// ---- The dialogs' look-ups ----
+
+namespace {
+
+void FillLookup(DbQuery& q, const QString& sql, const std::map<QString, QVariant>& params, int nameColumn,
+                ListTarget& names)
+{
+    q.Close();
+    q.SQL = QStringList{sql};
+    q.ClearParameters();
+    for (const auto& [name, value] : params)
+        q.SetParam(name, value);
+    q.Open();
+    names.Clear();
+    for (q.First(); !q.Eof(); q.Next())
+        names.Add(q.Fields(nameColumn).AsString());
+}
+
+QString LookUp(DbQuery& q, int codeColumn, int nameColumn, const QString& name)
+{
+    QString code;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.Fields(nameColumn).AsString() == name)
+            code = q.Fields(codeColumn).AsString();
+    }
+    return code;
+}
+
+} // namespace
+
+void FillDicLookup(TDataModule1& dm, ListTarget& names)
+{
+    dm.PrepareDicLookup(u"R"_s);
+    FillLookup(dm.ADOQuery4, u"SELECT Cate1CD, Cate1name FROM Tm_Cate1 ORDER BY Cate1CD;"_s, {}, 1, names);
+}
+
+void FillCateLookup(TDataModule1& dm, const QString& dicCD, ListTarget& names)
+{
+    dm.PrepareCateLookup(u"R"_s);
+    // Bound, not written into the statement: a code is only ever a number.
+    FillLookup(dm.ADOQuery5, u"SELECT Cate1CD, Cate2CD, Cate2Name FROM Tm_Cate2 WHERE (Cate1CD = :Dic) ORDER BY Cate2CD;"_s,
+               {{u"Dic"_s, dicCD}}, 2, names);
+}
+
+QString LookUpDicCD(TDataModule1& dm, const QString& dicName)
+{
+    return LookUp(dm.ADOQuery4, 0, 1, dicName);
+}
+
+QString LookUpCateCD(TDataModule1& dm, const QString& cateName)
+{
+    return LookUp(dm.ADOQuery5, 1, 2, cateName);
+}
+
 // ---- The maintenance dialog's grids ----
 
 namespace {

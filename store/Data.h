@@ -70,6 +70,16 @@ void PurgeHidden(TDataModule1& dm);
 // Phrase lists. `sortNo` 1 to 10; any other value leaves the engine's order.
 ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sortNo);
 
+// The dialogs' drop-down lists of names, on the data module's look-up channels: every
+// dictionary by code (hidden ones and the clipboard dictionary included), every category
+// of one dictionary by code. The channel keeps its rows for the look-up by name that
+// follows a pick; the code of the last row with that name wins (the highest code when
+// names repeat), empty when no row has it.
+void FillDicLookup(TDataModule1& dm, ListTarget& names);
+void FillCateLookup(TDataModule1& dm, const QString& dicCD, ListTarget& names);
+QString LookUpDicCD(TDataModule1& dm, const QString& dicName);
+QString LookUpCateCD(TDataModule1& dm, const QString& cateName);
+
 // The maintenance dialog's grids, every row of a page in the page's order, hidden rows
 // included. Codes come as the dialog holds them, as text; "-1" (nothing chosen) lists
 // nothing. EdtStrTxt is what a phrase grid shows of a text: its first 50 characters.

@@ -123,5 +123,30 @@ TEST_F(GridTest, APhraseGridShowsFiftyCharactersAndKeepsTheWholeTextForEditing)
     EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
 }
 
+// The drop-down lists list every name by code; a picked name finds the last row with
+// that name, so of two equal names the higher code is chosen.
+TEST_F(GridTest, LookUpsListEveryNameAndAPickedNameFindsTheHighestCode)
+{
+    InsertDic(dm, {u"13"_s, u"仕事"_s, QString(), false});
+    InsertCate(dm, {u"11"_s, u"3"_s, u"挨拶"_s, QString(), false});
+    test::RecordingList names;
+    FillDicLookup(dm, names);
+    EXPECT_EQ(names.items, QStringList({u"クリップボード"_s, u"仕事"_s, u"隠した辞書"_s, u"仕事"_s}));
+    EXPECT_EQ(LookUpDicCD(dm, u"仕事"_s), u"13"_s);
+    EXPECT_EQ(LookUpDicCD(dm, u"隠した辞書"_s), u"12"_s);
+    EXPECT_EQ(LookUpDicCD(dm, u"しごと"_s), QString()) << "a reading is no name";
+
+    FillCateLookup(dm, u"11"_s, names);
+    EXPECT_EQ(names.items, QStringList({u"挨拶"_s, u"結び"_s, u"挨拶"_s}));
+    EXPECT_EQ(LookUpCateCD(dm, u"挨拶"_s), u"3"_s);
+    EXPECT_EQ(LookUpDicCD(dm, u"仕事"_s), u"13"_s) << "each channel keeps its own rows";
+
+    FillCateLookup(dm, u"-1"_s, names);
+    EXPECT_TRUE(names.items.isEmpty());
+    EXPECT_EQ(LookUpCateCD(dm, u"挨拶"_s), QString());
+    FillCateLookup(dm, u"11 OR 1=1"_s, names);
+    EXPECT_TRUE(names.items.isEmpty());
+}
+
 } // namespace
 } // namespace wk
