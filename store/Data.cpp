@@ -76,21 +76,6 @@ QString FirstLine(const QString& text)
     return text;
 }
 
-template <typename ItemOf>
-void LoadPhrases(TDataModule1& dm, const ListQuery& query, ListTarget& list, std::vector<int>& autoNos, ItemOf itemOf)
-{
-    DbQuery& q = Statement(dm, u"R"_s, query.sql, query.params);
-    q.Open();
-    autoNos.assign(static_cast<size_t>(q.RecordCount()), 0);
-    q.First();
-    list.Clear();
-    for (size_t i = 0; !q.Eof(); ++i, q.Next()) {
-        list.Add(itemOf(q));
-        autoNos[i] = q.FieldByName(u"AutoNo"_s).AsInteger();
-    }
-    if (list.Count() > 0)
-        list.Select(0);
-}
 
 void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
 {
@@ -100,11 +85,43 @@ void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
         list.Add(q.Fields(0).AsString());
 }
 
-// What a list reads of a text: enough for a row or a menu item (they show at most 1 000
-// characters), and the whole text only of a date format, which is rendered whole. A copy of
-// megabytes would otherwise be read and sorted whole at every reload of the list.
-const QString kShownStrTxt =
-    u"CASE WHEN T_Str.TimeFlg THEN T_Str.StrTxt ELSE substr(T_Str.StrTxt, 1, 1001) END AS StrTxt"_s;
+// The lists read a date format whole, for it is rendered whole; of any other text only its
+// start, enough for a row or a menu item (they show at most 1 000 characters), read apart
+// from the statement. A copy of megabytes would otherwise be read whole at every reload.
+const QString kDateTxt = u"CASE WHEN T_Str.TimeFlg THEN T_Str.StrTxt END AS DateTxt"_s;
+constexpr qsizetype kListedCharacters = 1001;
+
+// Reads what a list shows of each row of a list statement on the work channel.
+class ListedTexts {
+public:
+    explicit ListedTexts(TDataModule1& dm) : starts_(dm.ADOConnection1, "T_Str", "StrTxt", kListedCharacters) {}
+    QString Of(const DbQuery& q)
+    {
+        if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
+            return RenderStrTxt(q.FieldByName(u"DateTxt"_s).AsString(), true);
+        return starts_.Read(q.FieldByName(u"AutoNo"_s).AsInteger());
+    }
+
+private:
+    DbTextStarts starts_;
+};
+
+template <typename ItemOf>
+void LoadPhrases(TDataModule1& dm, const ListQuery& query, ListTarget& list, std::vector<int>& autoNos, ItemOf itemOf)
+{
+    DbQuery& q = Statement(dm, u"R"_s, query.sql, query.params);
+    q.Open();
+    ListedTexts texts(dm);
+    autoNos.assign(static_cast<size_t>(q.RecordCount()), 0);
+    q.First();
+    list.Clear();
+    for (size_t i = 0; !q.Eof(); ++i, q.Next()) {
+        list.Add(itemOf(texts, q));
+        autoNos[i] = q.FieldByName(u"AutoNo"_s).AsInteger();
+    }
+    if (list.Count() > 0)
+        list.Select(0);
+}
 
 const QString kPhraseJoin =
     u"FROM (T_Str INNER JOIN Tm_Cate1 ON T_Str.Cate1CD = Tm_Cate1.Cate1CD) "
@@ -234,10 +251,11 @@ std::optional<QString> LoadPhraseText(TDataModule1& dm, int autoNo)
 void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s,
-                           u"SELECT AutoNo, " + kShownStrTxt + u", FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
+                           u"SELECT AutoNo, " + kDateTxt + u", FovCount, TimeFlg, UpdDate FROM T_Str WHERE (FovCount > 0 ) "
                                u"ORDER BY FovCount DESC, UpdDate DESC;");
+    ListedTexts texts(dm);
     for (; !q.Eof() && rows.size() < maxRows; q.Next())
-        rows.append({q.FieldByName(u"AutoNo"_s).AsInteger(), q.FieldByName(u"FovCount"_s).AsInteger(), RenderedText(q)});
+        rows.append({q.FieldByName(u"AutoNo"_s).AsInteger(), q.FieldByName(u"FovCount"_s).AsInteger(), texts.Of(q)});
 }
 
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
@@ -350,7 +368,7 @@ ListQuery StrListQuery(const QString& dicName, const QString& cateName, int sort
         u"ORDER BY +T_Str.AutoNo DESC;"_s,
     };
     const QString order = sortNo >= 1 && sortNo <= 10 ? kOrders[sortNo - 1] : QString();
-    return {u"SELECT T_Str.AutoNo, " + kShownStrTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
+    return {u"SELECT T_Str.AutoNo, " + kDateTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin
                 + u"WHERE (Tm_Cate1.Cate1Name COLLATE WKTEXT = :Para) AND (Tm_Cate2.Cate2Name COLLATE WKTEXT = :Para2) "
                   u"AND (T_Str.DELFlg = 0) "
                 + order,
@@ -456,7 +474,7 @@ ListQuery PopularQuery(int rowCount)
     const QString ranked =
         u"FROM (T_Str AS S INNER JOIN Tm_Cate1 AS D ON S.Cate1CD = D.Cate1CD) "
         u"INNER JOIN Tm_Cate2 AS C ON (S.Cate1CD = C.Cate1CD) AND (S.Cate2CD = C.Cate2CD) WHERE (S.FovCount > 0) "_s;
-    return {u"SELECT T_Str.AutoNo, " + kShownStrTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin + u"WHERE (FovCount > 0) AND ("
+    return {u"SELECT T_Str.AutoNo, " + kDateTxt + u", T_Str.Yomi, T_Str.TimeFlg " + kPhraseJoin + u"WHERE (FovCount > 0) AND ("
                 + u"(SELECT count(*) FROM (SELECT 1 " + ranked + u"LIMIT " + n + u")) < " + n
                 + u" OR (T_Str.FovCount, T_Str.UpdDate) >= (SELECT S.FovCount, S.UpdDate " + ranked
                 + u"ORDER BY S.FovCount DESC, S.UpdDate DESC LIMIT 1 OFFSET " + QString::number(std::max(rowCount, 1) - 1)
@@ -466,24 +484,25 @@ ListQuery PopularQuery(int rowCount)
 
 void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo)
 {
-    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](const DbQuery& q) { return FirstLine(RenderedText(q)); });
+    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](ListedTexts& texts, const DbQuery& q) { return FirstLine(texts.Of(q)); });
 }
 
 void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,
                      std::vector<int>& StrListAutoNo)
 {
-    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](const DbQuery& q) {
+    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](ListedTexts& texts, const DbQuery& q) {
         const QString yomi = q.FieldByName(u"Yomi"_s).AsString();
-        return yomi.isEmpty() ? RenderedText(q) : yomi;
+        return yomi.isEmpty() ? texts.Of(q) : yomi;
     });
 }
 
 void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
+    ListedTexts texts(dm);
     for (int i = 0; !q.Eof() && i < LB_StrList.Count(); ++i, q.Next()) {
         if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
-            LB_StrList.SetItem(i, RenderedText(q));
+            LB_StrList.SetItem(i, texts.Of(q));
     }
 }
 

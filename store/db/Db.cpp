@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -210,6 +212,44 @@ sqlite3* DbConnection::Handle()
 {
     Open();
     return db_;
+}
+
+DbTextStarts::DbTextStarts(DbConnection& connection, const char* table, const char* column, qsizetype characters)
+    : connection_(connection), table_(table), column_(column), characters_(characters)
+{
+    // The bytes are the file's own encoding.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(connection_.Handle(), "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        encoding_ = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+}
+
+DbTextStarts::~DbTextStarts()
+{
+    sqlite3_blob_close(blob_);
+}
+
+QString DbTextStarts::Read(qint64 rowId)
+{
+    const bool placed = blob_ ? sqlite3_blob_reopen(blob_, rowId) == SQLITE_OK
+                              : sqlite3_blob_open(connection_.Handle(), "main", table_, column_, rowId, 0, &blob_) == SQLITE_OK;
+    if (!placed) {
+        // A failed handle cannot move on: the next row opens a new one.
+        sqlite3_blob_close(blob_);
+        blob_ = nullptr;
+        return QString();
+    }
+    // A character takes at most four bytes, in UTF-8 as in UTF-16.
+    const int bytes = static_cast<int>(std::min<qint64>(sqlite3_blob_bytes(blob_), qint64(characters_) * 4));
+    QByteArray start(bytes, Qt::Uninitialized);
+    if (sqlite3_blob_read(blob_, start.data(), bytes, 0) != SQLITE_OK)
+        return QString();
+    // The decoder keeps a character cut off at the end to itself.
+    QStringDecoder decode(encoding_ == "UTF-16le"   ? QStringDecoder::Utf16LE
+                          : encoding_ == "UTF-16be" ? QStringDecoder::Utf16BE
+                                                    : QStringDecoder::Utf8);
+    return decode(start);
 }
 
 DbTransaction::DbTransaction(DbConnection& connection) : connection_(connection)

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace wk {
@@ -46,6 +47,28 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// Reads the start of a text column row by row, at least `characters` characters of each
+// text that has that many, without reading the rest: a text of megabytes costs no more
+// than a short one. One handle moves from row to row. Empty for a row that is gone or a
+// NULL value.
+class DbTextStarts {
+public:
+    DbTextStarts(DbConnection& connection, const char* table, const char* column, qsizetype characters);
+    ~DbTextStarts();
+    DbTextStarts(const DbTextStarts&) = delete;
+    DbTextStarts& operator=(const DbTextStarts&) = delete;
+
+    QString Read(qint64 rowId);
+
+private:
+    DbConnection& connection_;
+    const char* table_;
+    const char* column_;
+    qsizetype characters_;
+    QByteArray encoding_;  // as the file names it: "UTF-8", "UTF-16le", "UTF-16be"
+    sqlite3_blob* blob_ = nullptr;
 };
 
 // Makes the statements run on a connection between its start and Commit one change:
