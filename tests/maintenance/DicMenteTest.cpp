@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -139,6 +140,8 @@ TEST_F(DicMenteTest, TheFrameHasItsCaptionSizeAndPagesAndEveryPageCanBeVisited)
     EXPECT_EQ(dialog->windowTitle(), u"Wakuran登録語メンテナンス"_s);
     EXPECT_EQ(dialog->size(), QSize(792, 566));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    const QPoint offCentre = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "centred on the screen";
     EXPECT_EQ(tabs()->currentIndex(), 0) << "every opening starts on page 1";
     const QStringList names = {u"TS_Word"_s, u"TS_Date"_s, u"TS_Dic"_s, u"TabSheet2"_s};
     const QStringList captions = {u"登録語の編集"_s, u"登録語の編集（日時形式）"_s, u"辞書名の編集"_s, u"カテゴリ名の編集"_s};
