@@ -424,10 +424,10 @@ TEST_F(DicMenteTest, OneWheelNotchMovesTheFocusedGridByOneRow)
     grid()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->focusWidget() == grid(); }));
     QWidget* viewport = grid()->viewport();
-    const auto notch = [&](int delta) {
+    const auto notch = [&](int delta, QPoint angle = {}) {
         const QPointF at(40, 10);
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), angle.isNull() ? QPoint(0, delta) : angle,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     };
     notch(-120);  // towards the user
@@ -439,6 +439,8 @@ TEST_F(DicMenteTest, OneWheelNotchMovesTheFocusedGridByOneRow)
     notch(120);  // away from the user
     EXPECT_EQ(currentRow(), 2);
     EXPECT_EQ(code()->text(), u"12"_s);
+    notch(0, QPoint(120, 0));  // a sideways wheel is no notch
+    EXPECT_EQ(currentRow(), 2);
 
     // The notch goes to the control with the focus, wherever the pointer is.
     yomi()->setFocus();
