@@ -32,6 +32,22 @@ wk::Folders FoldersWithTheSampleLibrary(const QTemporaryDir& dir)
     return folders;
 }
 
+// The main window on a fake desktop, shown, its database the one its settings name.
+struct ShownWindow {
+    explicit ShownWindow(const wk::Folders& folders) : main(desktop, dm, folders)
+    {
+        constructed = true;
+        main.show();
+        QApplication::processEvents();
+    }
+    int PhraseRows() const { return main.findChild<QListWidget*>(u"LB_StrList"_s)->count(); }
+
+    wk::FakeDesktop desktop;
+    bool constructed = false;
+    wk::TDataModule1 dm{[this] { return constructed ? main.ActiveSettings().ConnectionString : QString(); }};
+    wk::TF1_Main main;
+};
+
 void StartTheWindow(benchmark::State& state)
 {
     wk::ScopedRegionalSettings japanese(wk::RegionalSettings::Japanese());
@@ -40,14 +56,8 @@ void StartTheWindow(benchmark::State& state)
     const wk::Folders folders = FoldersWithTheSampleLibrary(dir);
     int shown = 0;
     for (auto _ : state) {
-        wk::FakeDesktop desktop;
-        wk::TF1_Main* window = nullptr;
-        wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
-        wk::TF1_Main main(desktop, dm, folders);
-        window = &main;
-        main.show();
-        QApplication::processEvents();
-        shown = main.findChild<QListWidget*>(u"LB_StrList"_s)->count();
+        ShownWindow shownWindow(folders);
+        shown = shownWindow.PhraseRows();
     }
     if (shown < 1000)
         state.SkipWithError("today's category is not shown");
@@ -61,24 +71,19 @@ void CaptureThroughTheWindow(benchmark::State& state)
     QTemporaryDir dir;
     const wk::Folders folders = FoldersWithTheSampleLibrary(dir);
 
-    wk::FakeDesktop desktop;
-    wk::TF1_Main* window = nullptr;
-    wk::TDataModule1 dm([&] { return window ? window->ActiveSettings().ConnectionString : QString(); });
-    wk::TF1_Main main(desktop, dm, folders);
-    window = &main;
-    main.show();
-    QApplication::processEvents();
+    ShownWindow shown(folders);
+    wk::FakeDesktop& desktop = shown.desktop;
     int n = 0;
     for (auto _ : state) {
         desktop.CopyFromOtherProgram(u"コピーした文章 %1"_s.arg(++n));
-        QSignalSpy done(&main, &wk::TF1_Main::CaptureDone);
+        QSignalSpy done(&shown.main, &wk::TF1_Main::CaptureDone);
         desktop.DeliverClipboardChanges();
         if (!done.wait(10000)) {
             state.SkipWithError("no capture");
             break;
         }
     }
-    if (main.findChild<QListWidget*>(u"LB_StrList"_s)->count() < 1000)
+    if (shown.PhraseRows() < 1000)
         state.SkipWithError("today's category is not shown");
 }
 BENCHMARK(CaptureThroughTheWindow)->Unit(benchmark::kMillisecond);

@@ -40,16 +40,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!query_ || !index.isValid() || static_cast<size_t>(index.column()) >= columns_.size())
         return QVariant();
     const auto column = static_cast<size_t>(index.column());
-    const GridColumn& spec = columns_[column];
+    const GridColumn& shown = columns_[column];
     switch (role) {
     case Qt::DisplayRole: {
         const QVariant value = query_->Value(index.row(), fieldOfColumn_[column]);
-        if (spec.flag)
+        if (shown.flag)
             return DbField(value).AsBoolean() ? u"True"_s : u"False"_s;
         return value.isNull() ? QString() : value.toString();
     }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(spec.alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(shown.alignment | Qt::AlignVCenter);
     default:
         return QVariant();
     }
@@ -59,11 +59,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size())
         return QVariant();
-    const GridColumn& spec = columns_[static_cast<size_t>(section)];
+    const GridColumn& shown = columns_[static_cast<size_t>(section)];
     if (role == Qt::DisplayRole)
-        return spec.title;
+        return shown.title;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(spec.titleAlignment | Qt::AlignVCenter);
+        return QVariant::fromValue(shown.titleAlignment | Qt::AlignVCenter);
     return QVariant();
 }
 

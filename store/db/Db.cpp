@@ -217,12 +217,6 @@ sqlite3* DbConnection::Handle()
 DbTextStarts::DbTextStarts(DbConnection& connection, const char* table, const char* column, qsizetype characters)
     : connection_(connection), table_(table), column_(column), characters_(characters)
 {
-    // The bytes are the file's own encoding.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(connection_.Handle(), "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        encoding_ = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
 }
 
 DbTextStarts::~DbTextStarts()
@@ -232,6 +226,14 @@ DbTextStarts::~DbTextStarts()
 
 QString DbTextStarts::Read(qint64 rowId)
 {
+    if (encoding_.isEmpty()) {
+        // The bytes are the file's own encoding; asked once, and only when a text is read.
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(connection_.Handle(), "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            encoding_ = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
     const bool placed = blob_ ? sqlite3_blob_reopen(blob_, rowId) == SQLITE_OK
                               : sqlite3_blob_open(connection_.Handle(), "main", table_, column_, rowId, 0, &blob_) == SQLITE_OK;
     if (!placed) {

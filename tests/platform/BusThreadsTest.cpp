@@ -82,12 +82,9 @@ TEST(BusThreads, OnlyABusThreadWaitingToRunCountsAsBusy)
 TEST(BusThreads, TheWaitEndsWhenTheBusThreadHasDone)
 {
     NamedThread thread("gdbus", true);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        thread.Stop();
-    });
+    EXPECT_FALSE(BusThreadsIdle(getpid()));
+    thread.Stop();
     EXPECT_TRUE(WaitUntilBusThreadsIdle(getpid(), std::chrono::seconds(30)));
-    stopper.join();
 }
 
 TEST(BusThreads, NoProgramOrOneThatIsGoneIsIdle)

@@ -70,6 +70,17 @@ protected:
         RunProgram(u"xdotool"_s, {u"key"_s, u"Return"_s});
     }
 
+    // The input method is on: the user's "ka" becomes か (a toolkit may take its first keys
+    // before it has reached the input method, so it is typed again until it does).
+    static bool ComposesKa(const Client& client)
+    {
+        for (int attempt = 0; attempt < 5 && !client.Output().endsWith("か"); ++attempt) {
+            TypeKaAsTheUser();
+            WaitUntil([&] { return client.Output().endsWith("か"); }, 5s);
+        }
+        return client.Output().endsWith("か");
+    }
+
     void ExpectExactTypingIntoEveryTarget()
     {
         for (const TargetCase& t : kTargets) {
@@ -80,13 +91,7 @@ protected:
             ASSERT_NE(focus, 0u);
             QByteArray expected;
             if (t.composes) {
-                // The input method is on: the user's "ka" becomes か (a toolkit may take its
-                // first keys before it has reached the input method).
-                for (int attempt = 0; attempt < 5 && !client->Output().endsWith("か"); ++attempt) {
-                    TypeKaAsTheUser();
-                    WaitUntil([&] { return client->Output().endsWith("か"); }, 5s);
-                }
-                ASSERT_TRUE(client->Output().endsWith("か"))
+                ASSERT_TRUE(ComposesKa(*client))
                     << "the input method does not compose in this target: " << client->Output().toStdString();
                 expected = client->Output();
             }
@@ -190,11 +195,7 @@ TEST_F(WithFcitx5, KeysStillInTheTargetsBusThreadAreNotOvertaken)
     ASSERT_NE(client->window, 0u);
     const WindowId focus = Focus(desktop_, client->window);
     ASSERT_NE(focus, 0u);
-    for (int attempt = 0; attempt < 5 && !client->Output().endsWith("か"); ++attempt) {
-        TypeKaAsTheUser();
-        WaitUntil([&] { return client->Output().endsWith("か"); }, 5s);
-    }
-    ASSERT_TRUE(client->Output().endsWith("か"));
+    ASSERT_TRUE(ComposesKa(*client));
     QByteArray expected = client->Output();
     const BusThreadHeldBack heldBack(client->Process().processId());
     if (!heldBack.Held())
