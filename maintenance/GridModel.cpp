@@ -1,5 +1,6 @@
 #include "maintenance/GridModel.h"
 
+#include "mainwindow/ListAdapters.h"
 #include "store/db/Db.h"
 
 using namespace Qt::StringLiterals;
@@ -46,7 +47,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         const QVariant value = query_->Value(index.row(), fieldOfColumn_[column]);
         if (shown.flag)
             return DbField(value).AsBoolean() ? u"True"_s : u"False"_s;
-        return value.isNull() ? QString() : value.toString();
+        // A cell is one line: a phrase's line breaks show as marks.
+        return value.isNull() ? QString() : RowText(value.toString());
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(shown.alignment | Qt::AlignVCenter);

@@ -1,7 +1,9 @@
 #include "maintenance/U3_DicMente.h"
 
 #include "core/Pause.h"
+#include "maintenance/DicMenteLook.h"
 #include "maintenance/RowColours.h"
+#include "mainwindow/ListAdapters.h"
 #include "mainwindow/Messages.h"
 #include "platform/DesktopFiles.h"
 #include "store/Data.h"
@@ -16,60 +18,35 @@
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
+using namespace wk::look;
 
 namespace wk {
 namespace {
 
+constexpr int kWordPage = 0;
+constexpr int kDatePage = 1;
 constexpr int kDicPage = 2;
+constexpr int kCatePage = 3;
 const QString kOkSound = u"OK.wav"_s;
 const QString kReservedName = u"この辞書名は使えません"_s;
 const QString kNameRequired = u"辞書名は必須入力です"_s;
 
-const QColor kGridText(0, 0, 255);
-const QColor kHiddenText(128, 128, 128);
-const QColor kTitleRow(166, 202, 240);
-const QColor kCodeBox(255, 255, 0);
-const QColor kModeText(0, 128, 0);
-
-// A .ui file names one family only; these fall back from the design's fonts.
-QStringList GothicP() { return {u"ＭＳ Ｐゴシック"_s, u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"VL PGothic"_s}; }
-QStringList Gothic() { return {u"ＭＳ ゴシック"_s, u"IPAGothic"_s, u"Noto Sans Mono CJK JP"_s, u"VL Gothic"_s}; }
-
-QFont PixelFont(const QStringList& families, int pixels = 12)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void SetUpGrid(QTableView& grid, GridModel& model)
-{
-    grid.setModel(&model);
-    grid.setFont(PixelFont(Gothic()));
-    grid.verticalHeader()->hide();
-    grid.verticalHeader()->setDefaultSectionSize(18);
-    grid.horizontalHeader()->setFont(PixelFont(GothicP()));
-    grid.horizontalHeader()->setHighlightSections(false);
-    grid.horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { background-color: %1; border: 1px solid gray; padding: 1px; }"_s.arg(
-            kTitleRow.name()));
-    QPalette palette = grid.palette();
-    palette.setColor(QPalette::Text, kGridText);
-    // The current row stays marked while an editor has the focus.
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    grid.setPalette(palette);
-    for (size_t c = 0; c < model.Columns().size(); ++c)
-        grid.setColumnWidth(static_cast<int>(c), model.Columns()[c].width);
-}
+// Fills nothing: a page without a list of that kind still runs the look-up's query.
+class NoList final : public ListTarget {
+public:
+    void Clear() override {}
+    void Add(const QString&) override {}
+    void SetItem(int, const QString&) override {}
+    int Count() const override { return 0; }
+    void Select(int) override {}
+};
 
 } // namespace
 
 TF3_DicMente::TF3_DicMente(DesktopFiles& files, TDataModule1& dataModule, std::function<QString()> connectionString,
-                           QWidget* parent)
+                           std::function<SplitMode()> splitMode, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF3_DicMente>()), files_(files), dm_(dataModule),
-      connectionString_(std::move(connectionString))
+      connectionString_(std::move(connectionString)), splitMode_(std::move(splitMode))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(PixelFont(GothicP()));
@@ -94,45 +71,119 @@ void TF3_DicMente::SetUpControls()
     for (QWidget* page : {ui->TS_Word, ui->TS_Date, ui->TS_Dic, ui->TabSheet2})
         page->setFont(PixelFont(GothicP()));
 
+    DataSource3 = new GridModel({{u"番号"_s, u"SeqNo"_s, 32, Qt::AlignRight},
+                                 {u"登録語"_s, u"EdtStrTxt"_s, 280, Qt::AlignLeft},
+                                 {u"読み方"_s, u"Yomi"_s, 175, Qt::AlignLeft},
+                                 {u"日時設定"_s, u"TimeFlg"_s, 55, Qt::AlignHCenter, true},
+                                 {u"削除設定"_s, u"DelFlg"_s, 55, Qt::AlignHCenter, true}},
+                                this);
+    DataSource6 = new GridModel({{u"番号"_s, u"SeqNo"_s, 32, Qt::AlignRight},
+                                 {u"登録語"_s, u"EdtStrTxt"_s, 280, Qt::AlignLeft},
+                                 {u"削除設定"_s, u"DelFlg"_s, 0, Qt::AlignHCenter, true}},
+                                this);
     DataSource1 = new GridModel({{u"No."_s, u"Cate1CD"_s, 32, Qt::AlignRight},
                                  {u"辞書名"_s, u"Cate1Name"_s, 200, Qt::AlignLeft},
                                  {u"読み方"_s, u"Yomi"_s, 200, Qt::AlignLeft},
                                  {u"削除設定"_s, u"DELFlg"_s, 56, Qt::AlignHCenter, true}},
                                 this);
-    SetUpGrid(*ui->P2_DBG_Dic, *DataSource1);
+    DataSource2 = new GridModel({{u"No."_s, u"Cate2CD"_s, 32, Qt::AlignRight, false, Qt::AlignRight},
+                                 {u"カテゴリ名"_s, u"Cate2Name"_s, 200, Qt::AlignLeft},
+                                 {u"読み方"_s, u"Yomi"_s, 200, Qt::AlignLeft},
+                                 {u"削除設定"_s, u"DELFlg"_s, 56, Qt::AlignHCenter, true}},
+                                this);
+    const std::pair<QTableView*, GridModel*> grids[] = {{ui->P0_DBG_Txt, DataSource3},
+                                                        {ui->P1_DBG_Txt, DataSource6},
+                                                        {ui->P2_DBG_Dic, DataSource1},
+                                                        {ui->P3_DBG_Cate, DataSource2}};
+    for (auto [grid, model] : grids)
+        SetUpGrid(*grid, *model);
+    ui->P1_DBG_Txt->setFont(PixelFont(GothicP()));
+    ui->P0_DBG_Txt->setItemDelegate(
+        new RowColours([this](int row) { return P0_DBG_TxtDrawColumnCell(row); }, ui->P0_DBG_Txt));
+    ui->P1_DBG_Txt->setItemDelegate(
+        new RowColours([this](int row) { return P1_DBG_TxtDrawColumnCell(row); }, ui->P1_DBG_Txt));
     ui->P2_DBG_Dic->setItemDelegate(
         new RowColours([this](int row) { return P2_DBG_DicDrawColumnCell(row); }, ui->P2_DBG_Dic));
+    ui->P3_DBG_Cate->setItemDelegate(
+        new RowColours([this](int row) { return P3_DBG_CateDrawColumnCell(row); }, ui->P3_DBG_Cate));
 
-    QPalette codeBox = ui->P2_Ed_DicCD->palette();
-    codeBox.setColor(QPalette::Base, kCodeBox);
-    ui->P2_Ed_DicCD->setPalette(codeBox);
-    ui->P2_Ed_DicCD->setAttribute(Qt::WA_InputMethodEnabled, false);
-
-    QFont modeFont = ui->P2_Lb_Mode->font();
-    modeFont.setBold(true);
-    ui->P2_Lb_Mode->setFont(modeFont);
-    QPalette mode = ui->P2_Lb_Mode->palette();
-    mode.setColor(QPalette::WindowText, kModeText);
-    ui->P2_Lb_Mode->setPalette(mode);
+    for (QComboBox* list : {ui->P0_CB_DicName, ui->P1_CB_DicName, ui->P3_CB_DicName}) {
+        SetBackground(*list, kDicList);
+        list->setFont(PixelFont(MinchoP()));
+    }
+    for (QComboBox* list : {ui->P0_CB_CateName, ui->P1_CB_CateName})
+        SetBackground(*list, kCateList);
+    for (QWidget* box : std::initializer_list<QWidget*>{ui->P0_Ed_SeqNo, ui->P1_Ed_SeqNo, ui->P2_Ed_DicCD, ui->P3_Ed_CateCD})
+        SetUpCodeBox(*box);
+    for (QLabel* mode : {ui->P0_Lb_Mode, ui->P1_Lb_Mode, ui->P2_Lb_Mode, ui->P3_Lb_Mode})
+        SetUpModeLabel(*mode);
+    for (QPlainTextEdit* editor : {ui->P0_Me_StrTxt, ui->P1_Me_StrTxt})
+        editor->setFont(PixelFont(Mincho()));
+    SetTextColour(*ui->P0_Lb_WdCnt, kNavy);
+    SetTextColour(*ui->P1_Me_Disp, kNavy);
+    SetBackground(*ui->P1_Me_Disp, palette().color(QPalette::Window));
+    P1_SetCountRange();
 
     ui->BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
 void TF3_DicMente::ConnectControls()
 {
+    // Every handler reports its own errors: nothing may cross the event loop.
+    const auto handle = [this](auto step) { return [this, step] { ReportErrors(this, step); }; };
+    const auto picked = [this](QComboBox* list, auto step) {
+        connect(list, &QComboBox::activated, this, [this, list, step] {
+            ReportErrors(this, [&] { step(list->currentText()); });
+        });
+    };
+    const auto rowChanged = [this](QTableView* grid, auto step) {
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, step] { ReportErrors(this, step); });
+    };
     connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->PC_Dic, &QTabWidget::currentChanged, this, [this](int page) {
         ReportErrors(this, [&] { PC_DicChange(page); });
     });
 
-    connect(ui->P2_DBG_Dic->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { P2_DBE_DicCDChange(); });
+    picked(ui->P0_CB_DicName, [this](const QString& name) { P0_CB_DicNameChange(name); });
+    picked(ui->P0_CB_CateName, [this](const QString& name) { P0_CB_CateNameChange(name); });
+    rowChanged(ui->P0_DBG_Txt, [this] { P0_DBE_SeqNoChange(); });
+    connect(ui->P0_Me_StrTxt, &QPlainTextEdit::textChanged, this, [this] { P0_Me_StrTxtChange(); });
+    connect(ui->P0_Ed_Yomi, &QLineEdit::textChanged, this, [this] { P0_EnableSave(); });
+    connect(ui->P0_CB_TimeFlg, &QCheckBox::toggled, this, [this] { P0_EnableSave(); });
+    connect(ui->P0_CB_DELFlg, &QCheckBox::toggled, this, [this] { P0_EnableSave(); });
+    connect(ui->P0_Bt_CreTxt, &QPushButton::clicked, this, handle([this] { P0_Bt_CreTxtClick(); }));
+    connect(ui->P0_Bt_OK, &QPushButton::clicked, this, handle([this] { P0_Bt_OKClick(); }));
+    connect(ui->P0_Bt_Can, &QPushButton::clicked, this, handle([this] { P0_Bt_CanClick(); }));
+
+    picked(ui->P1_CB_DicName, [this](const QString& name) { P1_CB_DicNameChange(name); });
+    picked(ui->P1_CB_CateName, [this](const QString& name) { P1_CB_CateNameChange(name); });
+    rowChanged(ui->P1_DBG_Txt, [this] { P1_DBE_SeqNoChange(); });
+    connect(ui->P1_Me_StrTxt, &QPlainTextEdit::textChanged, this, handle([this] { P1_Me_StrTxtChange(); }));
+    connect(ui->P1_CB_YMD, &QComboBox::currentIndexChanged, this, handle([this] { P1_OffsetChange(); }));
+    connect(ui->P1_CB_AB, &QComboBox::currentIndexChanged, this, handle([this] { P1_OffsetChange(); }));
+    connect(ui->P1_Ed_DCnt, &QSpinBox::valueChanged, this, handle([this] { P1_OffsetChange(); }));
+    connect(ui->P1_Ed_Yomi, &QLineEdit::textChanged, this, [this] { P1_EnableSave(); });
+    connect(ui->P1_Bt_CreTxt, &QPushButton::clicked, this, handle([this] { P1_Bt_CreTxtClick(); }));
+    connect(ui->P1_Bt_OK, &QPushButton::clicked, this, handle([this] { P1_Bt_OKClick(); }));
+    connect(ui->P1_Bt_Can, &QPushButton::clicked, this, handle([this] { P1_Bt_CanClick(); }));
+
+    rowChanged(ui->P2_DBG_Dic, [this] { P2_DBE_DicCDChange(); });
     connect(ui->P2_Ed_DicName, &QLineEdit::textChanged, this, [this] { P2_Ed_DicNameChange(); });
     connect(ui->P2_Ed_Yomi, &QLineEdit::textChanged, this, [this] { P2_Ed_YomiChange(); });
     connect(ui->P2_CB_DELFlg, &QCheckBox::toggled, this, [this] { P2_CB_DELFlgClick(); });
-    connect(ui->P2_Bt_CreDic, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { P2_Bt_CreDicClick(); }); });
-    connect(ui->P2_Bt_OK, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { P2_Bt_OKClick(); }); });
-    connect(ui->P2_Bt_Can, &QPushButton::clicked, this, [this] { ReportErrors(this, [this] { P2_Bt_CanClick(); }); });
+    connect(ui->P2_Bt_CreDic, &QPushButton::clicked, this, handle([this] { P2_Bt_CreDicClick(); }));
+    connect(ui->P2_Bt_OK, &QPushButton::clicked, this, handle([this] { P2_Bt_OKClick(); }));
+    connect(ui->P2_Bt_Can, &QPushButton::clicked, this, handle([this] { P2_Bt_CanClick(); }));
+
+    picked(ui->P3_CB_DicName, [this](const QString& name) { P3_CB_DicNameChange(name); });
+    rowChanged(ui->P3_DBG_Cate, [this] { P3_DBE_CateCDChange(); });
+    connect(ui->P3_Ed_CateName, &QLineEdit::textChanged, this, [this] { P3_EnableSave(); });
+    connect(ui->P3_Ed_Yomi, &QLineEdit::textChanged, this, [this] { P3_EnableSave(); });
+    connect(ui->P3_CB_DelFlg, &QCheckBox::toggled, this, [this] { P3_EnableSave(); });
+    connect(ui->P3_Bt_CreCate, &QPushButton::clicked, this, handle([this] { P3_Bt_CreCateClick(); }));
+    connect(ui->P3_Bt_OK, &QPushButton::clicked, this, handle([this] { P3_Bt_OKClick(); }));
+    connect(ui->P3_Bt_Can, &QPushButton::clicked, this, handle([this] { P3_Bt_CanClick(); }));
 }
 
 void TF3_DicMente::showEvent(QShowEvent* event)
@@ -151,23 +202,78 @@ void TF3_DicMente::showEvent(QShowEvent* event)
 
 void TF3_DicMente::FormShow()
 {
-    // Every opening starts on page 1 with nothing chosen; its controls come with the page.
-    const QSignalBlocker quiet(ui->PC_Dic);
-    ui->PC_Dic->setCurrentIndex(0);
+    {
+        const QSignalBlocker quiet(ui->PC_Dic);
+        ui->PC_Dic->setCurrentIndex(kWordPage);
+    }
+    ui->P0_CB_DicName->setFocus();
+    ui->P0_Ed_DicCD->setText(u"-1"_s);
+    ui->P0_Ed_CateCD->setText(u"-1"_s);
+    P0_InitMode();
+    SetDicNameList(kWordPage);
 }
 
 void TF3_DicMente::PC_DicChange(int page)
 {
     switch (page) {
+    case kWordPage:
+        ui->P0_Ed_DicCD->setText(u"-1"_s);
+        ui->P0_Ed_CateCD->setText(u"-1"_s);
+        SetDicNameList(kWordPage);
+        SetCateNameList(u"-1"_s);
+        OpenWordGrid();
+        P0_InitMode();
+        break;
+    case kDatePage:
+        ui->P1_Ed_DicCD->setText(u"-1"_s);
+        ui->P1_Ed_CateCD->setText(u"-1"_s);
+        SetDicNameList(kDatePage);
+        SetCateNameList(u"-1"_s);
+        OpenDateWordGrid();
+        P1_InitMode();
+        break;
     case kDicPage:
         OpenDicGrid();
         P2_FocusEditor();
         P2_InitMode();
         break;
+    case kCatePage:
+        ui->P3_Ed_DicCD->setText(u"-1"_s);
+        SetDicNameList(kCatePage);
+        OpenCateGrid();
+        P3_InitMode();
+        break;
     default:
-        // Pages 1, 2 and 4 get their controls and steps with their own editing.
         break;
     }
+}
+
+void TF3_DicMente::SetDicNameList(int page)
+{
+    QComboBox* const lists[] = {ui->P0_CB_DicName, ui->P1_CB_DicName, nullptr, ui->P3_CB_DicName};
+    QComboBox* list = page >= 0 && page < 4 ? lists[page] : nullptr;
+    if (!list) {
+        NoList none;
+        FillDicLookup(dm_, none);
+        return;
+    }
+    ComboBoxTarget target(*list);
+    FillDicLookup(dm_, target);
+    target.Select(-1);
+}
+
+void TF3_DicMente::SetCateNameList(const QString& dicCD)
+{
+    const int page = ui->PC_Dic->currentIndex();
+    QComboBox* list = page == kWordPage ? ui->P0_CB_CateName : page == kDatePage ? ui->P1_CB_CateName : nullptr;
+    if (!list) {
+        NoList none;
+        FillCateLookup(dm_, dicCD, none);
+        return;
+    }
+    ComboBoxTarget target(*list);
+    FillCateLookup(dm_, dicCD, target);
+    target.Select(-1);
 }
 
 void TF3_DicMente::FormDestroy()
@@ -175,7 +281,8 @@ void TF3_DicMente::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
-    DataSource1->Show(nullptr);
+    for (GridModel* model : {DataSource3, DataSource6, DataSource1, DataSource2})
+        model->Show(nullptr);
     SwallowErrors([this] {
         for (auto [connection, query] : {std::pair{&ADOConnection3, &ADOQuery3}, std::pair{&ADOConnection6, &ADOQuery6},
                                          std::pair{&ADOConnection1, &ADOQuery1}, std::pair{&ADOConnection2, &ADOQuery2},
@@ -189,9 +296,9 @@ void TF3_DicMente::FormDestroy()
 
 bool TF3_DicMente::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->P2_Bt_OK) {
+    if (watched == ui->P0_Bt_OK || watched == ui->P1_Bt_OK || watched == ui->P2_Bt_OK || watched == ui->P3_Bt_OK) {
         // The second press of a double click would save again the row just saved (or,
-        // for a new dictionary, complain about the name just cleared).
+        // for a new entry, complain about the text just cleared).
         if (event->type() == QEvent::MouseButtonDblClick)
             return true;
         if (event->type() == QEvent::MouseButtonPress) {
@@ -225,7 +332,8 @@ bool TF3_DicMente::ApplicationEvents1Message(QObject* watched, QEvent* event)
     return true;
 }
 
-void TF3_DicMente::OpenGrid(DbConnection& connection, DbQuery& query, GridModel& model, const ListQuery& statement)
+void TF3_DicMente::OpenGrid(DbConnection& connection, DbQuery& query, QTableView& grid, GridModel& model,
+                            const ListQuery& statement, const std::function<void()>& refill)
 {
     model.Show(nullptr);  // the grid must not paint rows that are being replaced
     query.Close();
@@ -240,6 +348,41 @@ void TF3_DicMente::OpenGrid(DbConnection& connection, DbQuery& query, GridModel&
         query.SetParam(name, value);
     query.Open();
     model.Show(&query);
+    if (model.rowCount() > 0)
+        grid.setCurrentIndex(model.index(0, 0));
+    else
+        refill();
+}
+
+void TF3_DicMente::GoToRow(QTableView& grid, int row)
+{
+    if (row >= 0 && row < grid.model()->rowCount())
+        grid.setCurrentIndex(grid.model()->index(row, 0));
+}
+
+int TF3_DicMente::CurrentRow(const QTableView& grid)
+{
+    const QModelIndex current = grid.currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int TF3_DicMente::RowAutoNo(const QVariant& field)
+{
+    return field.isNull() || DbField(field).AsString().isEmpty() ? 0 : DbField(field).AsInteger();
+}
+
+void TF3_DicMente::ShowText(QPlainTextEdit& editor, ShownText& memory, const QString& stored)
+{
+    if (stored == memory.stored && editor.toPlainText() == memory.shown)
+        return;  // no change, so no change signal
+    editor.setPlainText(stored);
+    memory = {stored, editor.toPlainText()};
+}
+
+QString TF3_DicMente::TextToSave(const QPlainTextEdit& editor, const ShownText& memory)
+{
+    const QString text = editor.toPlainText();
+    return text == memory.shown ? memory.stored : text;
 }
 
 void TF3_DicMente::AfterWrite()
@@ -256,11 +399,7 @@ void TF3_DicMente::SaveFinished()
 
 void TF3_DicMente::OpenDicGrid()
 {
-    OpenGrid(ADOConnection1, ADOQuery1, *DataSource1, DicGridQuery());
-    if (DataSource1->rowCount() > 0)
-        ui->P2_DBG_Dic->setCurrentIndex(DataSource1->index(0, 0));
-    else
-        P2_DBE_DicCDChange();
+    OpenGrid(ADOConnection1, ADOQuery1, *ui->P2_DBG_Dic, *DataSource1, DicGridQuery(), [this] { P2_DBE_DicCDChange(); });
 }
 
 void TF3_DicMente::P2_InitMode()
@@ -273,12 +412,6 @@ void TF3_DicMente::P2_InitMode()
     ui->P2_Bt_Can->setEnabled(false);
 }
 
-int TF3_DicMente::P2_CurrentRow() const
-{
-    const QModelIndex current = ui->P2_DBG_Dic->currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
 bool TF3_DicMente::P2_EditMode() const
 {
     return ui->P2_Lb_Mode->text() == kEditModeCaption;
@@ -286,7 +419,7 @@ bool TF3_DicMente::P2_EditMode() const
 
 void TF3_DicMente::P2_DBE_DicCDChange()
 {
-    const int row = P2_CurrentRow();
+    const int row = CurrentRow(*ui->P2_DBG_Dic);
     const auto field = [&](const QString& name) {
         return row < 0 ? QString() : DbField(DataSource1->Field(row, name)).AsString();
     };
@@ -372,12 +505,11 @@ void TF3_DicMente::P2_Bt_OKClick()
         ui->P2_Ed_Yomi->clear();
         ui->P2_CB_DELFlg->setChecked(false);
     } else {
-        const int row = P2_CurrentRow();
+        const int row = CurrentRow(*ui->P2_DBG_Dic);
         UpdateDic(dm_, rec);
         AfterWrite();
         OpenDicGrid();
-        if (row >= 0 && row < DataSource1->rowCount())
-            ui->P2_DBG_Dic->setCurrentIndex(DataSource1->index(row, 0));
+        GoToRow(*ui->P2_DBG_Dic, row);
     }
     SaveFinished();
     P2_FocusEditor();

@@ -182,6 +182,8 @@ private:
     void SetUpTray();
     void MB_Opt0Click(int environment);
     void MB_PopclrClick();
+    void MB_DicMenteClick();
+    void TB_DicClick();
     void MB_DeleteClick();
     void MB_PosiClick();
     void MB_HelpClick();

@@ -3,6 +3,7 @@
 #include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
+#include "maintenance/U3_DicMente.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
@@ -75,6 +76,23 @@ void TF1_Main::OpenDialog(const std::function<void()>& showModal, bool refill)
     }
     if (refill)
         FillLists(dicName, cateName);
+}
+
+void TF1_Main::MB_DicMenteClick()
+{
+    OpenDialog(
+        [this] {
+            TF3_DicMente F3_DicMente(
+                desktop_, dm_, [this] { return activeSettings_.ConnectionString; },
+                [this] { return SplitMode{activeSettings_.OneLine, activeSettings_.CommaWord}; }, this);
+            F3_DicMente.exec();
+        },
+        true);
+}
+
+void TF1_Main::TB_DicClick()
+{
+    MB_DicMenteClick();
 }
 
 void TF1_Main::MB_PopclrClick()

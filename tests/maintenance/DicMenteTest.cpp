@@ -1,12 +1,6 @@
-// The maintenance dialog's frame and its dictionary page, driven through its controls on
-// a real database made from the template, with the desktop's sound recorded and the
-// message boxes and the wait after a write answered by the test.
-#include "core/Pause.h"
+// The maintenance dialog's frame and its dictionary page.
 #include "maintenance/RowColours.h"
-#include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
-#include "platform/fake/FakeFiles.h"
-#include "tests/store/StoreFixture.h"
+#include "tests/maintenance/DicMenteFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,17 +24,6 @@ using namespace Qt::StringLiterals;
 namespace wk {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "maintenance_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing Qt down among the other static objects at exit crashes.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // How many descriptors of this process are open on the file.
 int OpenDescriptorsOn(const QString& path)
 {
@@ -53,43 +36,24 @@ int OpenDescriptorsOn(const QString& path)
     return count;
 }
 
-class DicMenteTest : public test::StoreTest {
+class DicMenteTest : public test::DicMenteFixture {
 protected:
     DicMenteTest()
     {
-        App();
-        Messages().inform = [this](QWidget*, const QString& text, const QString&) { informed << text; };
-        Messages().error = [this](QWidget*, const QString& text) { errors << text; };
         InsertDic(dm, {u"11"_s, u"仕事"_s, u"しごと"_s, false});
         InsertDic(dm, {u"12"_s, u"隠した辞書"_s, u"かくした"_s, false});
         UpdateDic(dm, {u"12"_s, u"隠した辞書"_s, u"かくした"_s, true});
         InsertDic(dm, {u"14"_s, u"趣味"_s, QString(), false});
     }
-    ~DicMenteTest() override
-    {
-        dialog.reset();
-        Messages() = saved;
-    }
 
     // The dialog shown, on its dictionary page.
     void openDicPage()
     {
-        dialog = std::make_unique<TF3_DicMente>(files, dm, [this] { return connectionString; });
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        openDialog();
         tabs()->setCurrentIndex(2);
         ASSERT_EQ(tabs()->currentWidget()->objectName(), u"TS_Dic"_s);
-        calls0 = files.calls.size();
     }
 
-    template <class T>
-    T* control(const char* name) const
-    {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QTabWidget* tabs() const { return control<QTabWidget>("PC_Dic"); }
     QTableView* grid() const { return control<QTableView>("P2_DBG_Dic"); }
     QLineEdit* code() const { return control<QLineEdit>("P2_Ed_DicCD"); }
     QLineEdit* name() const { return control<QLineEdit>("P2_Ed_DicName"); }
@@ -103,40 +67,18 @@ protected:
     int currentRow() const { return grid()->currentIndex().row(); }
     void goToRow(int row) { grid()->setCurrentIndex(grid()->model()->index(row, 0)); }
     QString shown(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
-
-    void type(QLineEdit* editor, const QString& text)
-    {
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Delete);
-        // Japanese arrives committed by the input method, a whole text at once.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(editor, &commit);
-    }
-    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    using DicMenteFixture::type;
 
     QStringList editors() const
     {
         return {code()->text(), name()->text(), yomi()->text(), hidden()->isChecked() ? u"hidden"_s : u"shown"_s};
     }
     QStringList dictionaries() { return column(u"SELECT Cate1CD || ' ' || Cate1Name || ' ' || Yomi || ' ' || DELFlg FROM Tm_Cate1 ORDER BY Cate1CD"_s); }
-    QStringList sounds() const { return files.calls.mid(calls0); }
-
-    MessageBoxes saved = Messages();
-    QStringList informed;
-    QStringList errors;
-    std::vector<std::chrono::milliseconds> pauses;
-    ScopedPause pause{[this](std::chrono::milliseconds d) { pauses.push_back(d); }};
-    FakeFiles files;
-    qsizetype calls0 = 0;
-    std::unique_ptr<TF3_DicMente> dialog;
 };
 
 TEST_F(DicMenteTest, TheFrameHasItsCaptionSizeAndPagesAndEveryPageCanBeVisited)
 {
-    dialog = std::make_unique<TF3_DicMente>(files, dm, [this] { return connectionString; });
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    openDialog();
     EXPECT_EQ(dialog->windowTitle(), u"Wakuran登録語メンテナンス"_s);
     EXPECT_EQ(dialog->size(), QSize(792, 566));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
