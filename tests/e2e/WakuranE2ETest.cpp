@@ -4,6 +4,7 @@
 #include "platform/x11/XConnection.h"
 #include "settings/ActiveSettings.h"
 #include "store/Data.h"
+#include "store/db/Db.h"
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
 #include "tests/support/TestFiles.h"
@@ -610,6 +611,98 @@ TEST_F(WakuranE2E, ADataFolderOfAnotherUserIsRefused)
     EXPECT_EQ(wakuran->exitCode(), 1);
     EXPECT_FALSE(QFile::exists(dataFolder() + u"Wakuran.Log"_s));
     ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+}
+
+// The maintenance dialog's controls, as points of its client area: a page's own
+// coordinates are shifted by the tab bar.
+QPoint OnPage(int x, int y)
+{
+    return QPoint(x + 3, y + 26);
+}
+const QPoint kWordTab(48, 13);
+const QPoint kDicTab(319, 13);
+const QPoint kCateTab(419, 13);
+const QPoint kDicList = OnPage(90, 37);       // pages 1 and 4
+const QPoint kCateList = OnPage(263, 37);     // page 1
+const QPoint kNewEntry = OnPage(716, 38);     // 新規登録, 新辞書作成, 新カテゴリ作成
+const QPoint kSave = OnPage(605, 443);
+const QPoint kCloseDialog(732, 547);
+
+TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
+{
+    ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
+    startWakuran();
+    const QString typedFile = dir.path(u"typed.txt"_s);
+    startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
+    WindowId xterm = 0;
+    ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
+
+    // The tool button 辞 opens the dialog.
+    WindowId dialog = 0;
+    for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+        ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+        ClickAt(mainWindow(), QPoint(141, 35));
+        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; }, 5s);
+    }
+    ASSERT_NE(dialog, 0u) << "the dialog did not open";
+    ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
+    const auto stored = [this](const QString& statement) {
+        try {
+            DbConnection connection;
+            connection.ConnectionString = BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword);
+            DbQuery query;
+            query.Connection = &connection;
+            query.SQL.append(statement);
+            query.Open();
+            QStringList values;
+            for (query.First(); !query.Eof(); query.Next())
+                values.append(query.Fields(0).AsString());
+            return values;
+        } catch (...) {
+            return QStringList();  // busy for a moment
+        }
+    };
+    const auto typeText = [](const QString& text) {
+        RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"30"_s, text});
+    };
+    const auto pickLast = [&](QPoint list) {
+        ClickAt(dialog, list);
+        RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"End"_s, u"Return"_s});
+    };
+
+    // A dictionary …
+    ClickAt(dialog, kDicTab);
+    ClickAt(dialog, kNewEntry);
+    typeText(u"e2e dictionary"_s);
+    ClickAt(dialog, kSave);
+    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT Cate1Name FROM Tm_Cate1 WHERE Cate1CD = 2"_s) == QStringList{u"e2e dictionary"_s}; }))
+        << stored(u"SELECT Cate1Name FROM Tm_Cate1"_s).join(u',').toStdString();
+    // … a category in it …
+    ClickAt(dialog, kCateTab);
+    pickLast(kDicList);
+    ClickAt(dialog, kNewEntry);
+    typeText(u"e2e category"_s);
+    ClickAt(dialog, kSave);
+    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT Cate2Name FROM Tm_Cate2 WHERE Cate1CD = 2"_s) == QStringList{u"e2e category"_s}; }));
+    // … and a phrase in that.
+    ClickAt(dialog, kWordTab);
+    pickLast(kDicList);
+    pickLast(kCateList);
+    ClickAt(dialog, kNewEntry);
+    typeText(u"written in the dialog"_s);
+    ClickAt(dialog, kSave);
+    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT StrTxt FROM T_Str WHERE Cate1CD = 2"_s) == QStringList{u"written in the dialog"_s}; }));
+    ClickAt(dialog, kCloseDialog);
+    ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); }));
+
+    // The main window lists the new dictionary: pick it, and send its phrase.
+    const QSize client = ClientSize(mainWindow());
+    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+    ClickAt(mainWindow(), QPoint(client.width() - 66, kCategoryListTop - 14));
+    RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"End"_s, u"Return"_s});
+    ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
+    EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "written in the dialog\n"; }, 5s))
+        << Contents(typedFile).toStdString();
 }
 
 } // namespace
