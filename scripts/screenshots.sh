@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
-# window (phrase mode, reading mode, popularity order) and of the tray menu.
+# window (phrase mode, reading mode, popularity order), of the tray menu and of the four
+# pages of the maintenance dialog.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -47,5 +48,29 @@ grab main-popular
 xdotool mousemove 1268 12 click 3
 sleep 0.8
 "$build/bin/wk_screen_grab" "$out/tray-menu.png" 880 0 400 320
+xdotool key Escape
+sleep 0.5
+
+# The maintenance dialog, opened with its tool button 辞; centred on the 1280 × 800 screen.
+click 141 35
+sleep 1
+dialog=$(xdotool getactivewindow)
+dclick() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; sleep 0.6; }
+# A page's controls stand 3 px right of and 26 px below their place on the page.
+pick() { dclick "$1" "$2"; xdotool key Home ${3:-} Return; sleep 0.6; }   # pick(x, y, keys)
+dgrab() { xdotool mousemove 1270 790; sleep 0.3; "$build/bin/wk_screen_grab" "$out/$1.png" 238 92 804 596; }
+pick 93 63 Down          # ビジネス
+pick 266 63              # 挨拶
+dclick 103 149           # the third phrase: a date format
+dgrab maintenance-phrases
+dclick 177 13            # 登録語の編集（日時形式）
+pick 93 63 Down
+pick 266 63
+dgrab maintenance-dates
+dclick 319 13            # 辞書名の編集
+dgrab maintenance-dictionaries
+dclick 419 13            # カテゴリ名の編集
+pick 93 63 Down
+dgrab maintenance-categories
 xdotool key Escape
 echo "Screenshots in $out"
