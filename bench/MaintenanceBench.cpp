@@ -15,10 +15,11 @@
 #include "store/db/Db.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +30,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Shown as a user sees it: painting a window that is not exposed yet paints nothing.
+void ShowExposed(QWidget& window)
+{
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.windowHandle()->isExposed() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 void OpenTheDictionaryPage(benchmark::State& state)
 {
@@ -50,7 +61,7 @@ void OpenTheDictionaryPage(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         wk::TF3_DicMente dialog(files, dm, [&] { return connectionString; }, [] { return wk::SplitMode{}; });
-        dialog.show();
+        ShowExposed(dialog);
         dialog.findChild<QTabWidget*>(u"PC_Dic"_s)->setCurrentIndex(2);
         dialog.repaint();
         rows = dialog.findChild<QTableView*>(u"P2_DBG_Dic"_s)->model()->rowCount();
@@ -86,7 +97,7 @@ public:
     {
         auto dialog = std::make_unique<wk::TF3_DicMente>(files, dm, [this] { return connectionString; },
                                                          [] { return wk::SplitMode{}; });
-        dialog->show();
+        ShowExposed(*dialog);
         Pick(*dialog, "P0_CB_DicName", u"辞書11"_s);
         Pick(*dialog, "P0_CB_CateName", u"分類1"_s);
         dialog->repaint();
@@ -126,16 +137,17 @@ void OpenThePhrasePageOnALargeCategory(benchmark::State& state)
 }
 BENCHMARK(OpenThePhrasePageOnALargeCategory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// One iteration is one row: the down key, the editors refilled, the dialog painted.
+// One iteration is one row: the down key, the editors refilled, what changed painted.
 void MoveDownThePhraseGrid(benchmark::State& state)
 {
     static LargeCategory library;
     auto dialog = library.Open();
     auto* grid = dialog->findChild<QTableView*>(u"P0_DBG_Txt"_s);
-    auto* text = dialog->findChild<QPlainTextEdit*>(u"P0_Me_StrTxt"_s);
+    auto* seqNo = dialog->findChild<QLineEdit*>(u"P0_Ed_SeqNo"_s);
     grid->setFocus();
     int moves = 0;
-    QString lastText;
+    QString lastSeqNo;
+    int lastRow = 0;
     for (auto _ : state) {
         if (++moves % 1000 == 0) {
             state.PauseTiming();
@@ -144,10 +156,12 @@ void MoveDownThePhraseGrid(benchmark::State& state)
         }
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(grid, &down);
-        dialog->repaint();
-        lastText = text->toPlainText();
+        QCoreApplication::processEvents();  // paints what the move changed
+        lastSeqNo = seqNo->text();
+        lastRow = grid->currentIndex().row();
     }
-    if (lastText.isEmpty())
+    const auto* rows = qobject_cast<const wk::GridModel*>(grid->model());
+    if (lastRow == 0 || lastSeqNo != rows->Field(lastRow, u"SeqNo"_s).toString())
         state.SkipWithError("the editors were not refilled");
 }
 BENCHMARK(MoveDownThePhraseGrid)->Unit(benchmark::kMillisecond)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);

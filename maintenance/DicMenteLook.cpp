@@ -55,6 +55,9 @@ void SetBackground(QWidget& widget, const QColor& colour)
 
 void SetTextColour(QWidget& widget, const QColor& colour)
 {
+    // A new palette repaints the control; a counter is recoloured at every row.
+    if (widget.palette().color(QPalette::WindowText) == colour && widget.palette().color(QPalette::Text) == colour)
+        return;
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
