@@ -3,6 +3,8 @@
 #include "maintenance/RowColours.h"
 #include "tests/maintenance/DicMenteFixture.h"
 
+#include "store/db/Db.h"
+
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -397,6 +399,33 @@ TEST_F(WordPageTest, ADatabaseErrorIsReportedAndThePageStaysUsable)
     click(save());
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
     EXPECT_EQ(phrases(), QStringList{u"1 戻った  00"_s});
+}
+
+TEST_F(WordPageTest, ADatabaseLockedByAnotherProgramLeavesNothingHalfWritten)
+{
+    openGreetings();
+    DbConnection other;
+    other.ConnectionString = connectionString;
+    DbQuery lock;
+    lock.Connection = &other;
+    lock.SQL = {u"BEGIN IMMEDIATE"_s};
+    lock.ExecSQL();
+
+    split = {true, false};
+    click(newEntry());
+    type(text(), u"一行目\n二行目\n三行目"_s);
+    click(save());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(sounds().isEmpty());
+    EXPECT_EQ(text()->toPlainText(), u"一行目\n二行目\n三行目"_s) << "the text is kept to try again";
+    EXPECT_EQ(mode()->text(), u"新規登録モード"_s);
+
+    lock.SQL = {u"ROLLBACK"_s};
+    lock.ExecSQL();
+    EXPECT_EQ(phrases().size(), 4) << "none of the lines was written";
+    click(save());
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(phrases().mid(4), QStringList({u"8 一行目  00"_s, u"9 二行目  00"_s, u"10 三行目  00"_s}));
 }
 
 TEST_F(WordPageTest, ADoubleClickOnSaveSavesOnce)
