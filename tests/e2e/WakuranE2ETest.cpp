@@ -4,9 +4,9 @@
 #include "platform/x11/XConnection.h"
 #include "settings/ActiveSettings.h"
 #include "store/Data.h"
-#include "store/db/Db.h"
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
+#include "tests/store/ColumnOf.h"
 #include "tests/support/TestFiles.h"
 #include "tests/x11/PrivateInputMethod.h"
 
@@ -157,6 +157,15 @@ protected:
         return p;
     }
 
+    // A terminal that writes what it is typed into `file`; 0 when its window never shows.
+    WindowId startTerminal(const QString& file)
+    {
+        startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + file + u"'"});
+        WindowId xterm = 0;
+        WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; });
+        return xterm;
+    }
+
     WindowId mainWindow() { return desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s); }
 
     // Whether the main window has handled everything that reached it within a few seconds:
@@ -296,9 +305,8 @@ TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
 
     // Typing into a terminal: the line break goes as Enter, and CrLf ends the last line.
     const QString typedFile = dir.path(u"typed.txt"_s);
-    startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
-    WindowId xterm = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
+    const WindowId xterm = startTerminal(typedFile);
+    ASSERT_NE(xterm, 0u) << "no terminal";
     ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
     EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "ab 日本語\ncd\n"; }, 5s))
         << Contents(typedFile).toStdString();
@@ -506,9 +514,8 @@ TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
     ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
     startWakuran();
     const QString typedFile = dir.path(u"typed.txt"_s);
-    startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
-    WindowId xterm = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
+    const WindowId xterm = startTerminal(typedFile);
+    ASSERT_NE(xterm, 0u) << "no terminal";
 
     // The second row of the category list, which stands at the window's right edge.
     const QSize client = ClientSize(mainWindow());
@@ -633,9 +640,8 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
     ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
     startWakuran();
     const QString typedFile = dir.path(u"typed.txt"_s);
-    startProcess(u"xterm"_s, {u"-u8"_s, u"-title"_s, u"target"_s, u"-e"_s, u"sh"_s, u"-c"_s, u"cat > '" + typedFile + u"'"});
-    WindowId xterm = 0;
-    ASSERT_TRUE(WaitFor([&] { return (xterm = desktop.FindTopLevelWindow(QString(), u"target"_s)) != 0; }));
+    const WindowId xterm = startTerminal(typedFile);
+    ASSERT_NE(xterm, 0u) << "no terminal";
 
     // The tool button 辞 opens the dialog.
     WindowId dialog = 0;
@@ -648,16 +654,7 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
     const auto stored = [this](const QString& statement) {
         try {
-            DbConnection connection;
-            connection.ConnectionString = BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword);
-            DbQuery query;
-            query.Connection = &connection;
-            query.SQL.append(statement);
-            query.Open();
-            QStringList values;
-            for (query.First(); !query.Eof(); query.Next())
-                values.append(query.Fields(0).AsString());
-            return values;
+            return test::ColumnOf(BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword), statement);
         } catch (...) {
             return QStringList();  // busy for a moment
         }

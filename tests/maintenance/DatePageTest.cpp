@@ -17,24 +17,16 @@ protected:
     {
         InsertDic(dm, {u"11"_s, u"日付"_s, QString(), false});
         InsertCate(dm, {u"11"_s, u"1"_s, u"書式"_s, QString(), false});
-        phrase(1, u"年,+,2,yyyy年"_s, u"再来年"_s);
-        phrase(2, u"ふつうの言葉"_s, QString(), false);  // not listed on this page
-        phrase(3, u"日,+,150,yyyy/mm/dd"_s, u"百五十日後"_s);
-        phrase(4, u"月,-,3,yyyy/mm"_s, u"三か月前"_s, true, true);
-        phrase(5, u"yyyy/mm/dd だけ"_s, u"前置きなし"_s);
+        format(1, u"年,+,2,yyyy年"_s, u"再来年"_s);
+        format(2, u"ふつうの言葉"_s, QString(), false);  // not listed on this page
+        format(3, u"日,+,150,yyyy/mm/dd"_s, u"百五十日後"_s);
+        format(4, u"月,-,3,yyyy/mm"_s, u"三か月前"_s, true, true);
+        format(5, u"yyyy/mm/dd だけ"_s, u"前置きなし"_s);
     }
 
-    void phrase(int seqNo, const QString& text, const QString& yomi, bool timeFlg = true, bool delFlg = false)
+    void format(int seqNo, const QString& text, const QString& yomi, bool timeFlg = true, bool delFlg = false)
     {
-        TStrTxtRec rec;
-        rec.DicCD = u"11"_s;
-        rec.CateCD = u"1"_s;
-        rec.SeqNo = seqNo;
-        rec.StrTxt = text;
-        rec.Yomi = yomi;
-        rec.TimeFlg = timeFlg;
-        rec.DelFlg = delFlg;
-        InsertStrTxt(dm, rec, {});
+        phrase(u"11"_s, u"1"_s, seqNo, text, yomi, timeFlg, delFlg);
     }
 
     void openFormats()

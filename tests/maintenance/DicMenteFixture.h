@@ -66,6 +66,12 @@ protected:
         ASSERT_EQ(tabs()->currentIndex(), page);
     }
 
+    void phrase(const QString& dic, const QString& cate, int seqNo, const QString& text, const QString& yomi,
+                bool timeFlg = false, bool delFlg = false)
+    {
+        InsertStrTxt(dm, {0, dic, cate, seqNo, text, yomi, timeFlg, delFlg}, {});
+    }
+
     template <class T>
     T* control(const char* name) const
     {

@@ -31,20 +31,6 @@ protected:
         phrase(u"13"_s, u"3"_s, 1, u"高い番号の重複"_s, QString());
     }
 
-    void phrase(const QString& dic, const QString& cate, int seqNo, const QString& text, const QString& yomi,
-                bool timeFlg = false, bool delFlg = false)
-    {
-        TStrTxtRec rec;
-        rec.DicCD = dic;
-        rec.CateCD = cate;
-        rec.SeqNo = seqNo;
-        rec.StrTxt = text;
-        rec.Yomi = yomi;
-        rec.TimeFlg = timeFlg;
-        rec.DelFlg = delFlg;
-        InsertStrTxt(dm, rec, {});
-    }
-
     // Page 1 on dictionary 仕事, category 挨拶.
     void openGreetings()
     {

@@ -2,6 +2,7 @@
 
 #include "settings/ActiveSettings.h"
 #include "store/Data.h"
+#include "tests/store/ColumnOf.h"
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
@@ -45,19 +46,7 @@ protected:
     }
 
     // The first column of every row of a statement of the test's own, as text.
-    QStringList column(const QString& statement)
-    {
-        DbConnection connection;
-        connection.ConnectionString = connectionString;
-        DbQuery query;
-        query.Connection = &connection;
-        query.SQL.append(statement);
-        query.Open();
-        QStringList values;
-        for (query.First(); !query.Eof(); query.Next())
-            values.append(query.Fields(0).AsString());
-        return values;
-    }
+    QStringList column(const QString& statement) { return ColumnOf(connectionString, statement); }
 
     TempFolder dir;
     QString dbPath = dir.path(QStringLiteral("Wakuran.wkd"));
