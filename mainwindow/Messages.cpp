@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace wk {
@@ -19,6 +20,21 @@ MessageBoxes& Messages()
         },
         [](QWidget* parent, const QString& text) {
             QMessageBox::critical(parent, QStringLiteral("Wakuran4"), text);
+        },
+        [](QWidget* parent, const QString& text, const QString& caption) {
+            return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                == QMessageBox::Yes;
+        },
+        [](QWidget* parent, const FileQuestion& question) {
+            QFileDialog dialog(parent, QString(), question.folder, question.filter);
+            dialog.setAcceptMode(question.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(question.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(question.defaultSuffix);
+            // The overwrite question is the program's own, with its own wording.
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.selectFile(question.fileName);
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                          : QString();
         },
     };
     return boxes;

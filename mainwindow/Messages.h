@@ -8,11 +8,23 @@ class QWidget;
 
 namespace wk {
 
-// The program's message boxes, one function each, so tests can answer them.
+// What a file dialog asks: to save (a new or existing file) or to open one.
+struct FileQuestion {
+    bool save = false;
+    QString folder;
+    QString fileName;       // proposed
+    QString filter;         // in Qt's form: "Wakuranデータ (*.wkd)"
+    QString defaultSuffix;  // without the dot
+};
+
+// The program's message boxes and file dialogs, one function each, so tests can answer them.
 struct MessageBoxes {
     std::function<void(QWidget* parent, const QString& text, const QString& caption)> inform;
     std::function<bool(QWidget* parent, const QString& text, const QString& caption)> confirm;  // OK / Cancel
     std::function<void(QWidget* parent, const QString& text)> error;
+    std::function<bool(QWidget* parent, const QString& text, const QString& caption)> ask;  // Yes / No
+    // The chosen file's path; empty when the user cancels.
+    std::function<QString(QWidget* parent, const FileQuestion& question)> chooseFile;
 };
 MessageBoxes& Messages();
 

@@ -1,5 +1,6 @@
 #include "settings/ActiveSettings.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace wk {
@@ -91,6 +92,53 @@ QList<ProfileFile::Entry> EnvironmentEntries(const TActiveSettings& s, int envir
     entries << TextEntry(K::OptName, environment == 0 ? kStandardEnvironmentName : s.OptName, environment);
     if (environment == 0)
         AddEntries(s, 0, SectionKind::Global, entries);
+    return entries;
+}
+
+TActiveSettings ReadEnvironmentForEditing(const ProfileFile& profile, int environment, const TActiveSettings& inEffect)
+{
+    TActiveSettings s = inEffect;
+    const auto read = [&](SectionKind kind) {
+        ForEachField(kind, [&](const Field& f) {
+            const SettingDefinition& key = Setting(f.key);
+            const QString section = SettingSection(f.key, environment);
+            if (const auto* flag = std::get_if<bool S::*>(&f.member)) {
+                s.**flag = profile.ReadBool(section, key.name, inEffect.**flag);
+            } else if (const auto* number = std::get_if<int S::*>(&f.member)) {
+                const int value = profile.ReadInteger(section, key.name, inEffect.**number);
+                s.**number = key.range ? std::clamp(value, key.range->low, key.range->high) : value;
+            } else {
+                s.*std::get<QString S::*>(f.member) =
+                    profile.ReadString(section, key.name, inEffect.*std::get<QString S::*>(f.member));
+            }
+        });
+    };
+    read(SectionKind::PerEnvironment);
+    if (environment == 0)
+        read(SectionKind::Global);
+    s.OptName = environment == 0 ? kStandardEnvironmentName
+                                 : profile.ReadString(SettingSection(K::OptName, environment), Setting(K::OptName).name, QString());
+    return s;
+}
+
+QList<ProfileFile::Entry> EnvironmentSaveEntries(const TActiveSettings& s, int n)
+{
+    QList<ProfileFile::Entry> entries{
+        BoolEntry(K::StayOnTop, s.StayOnTop, n),    BoolEntry(K::Hidden, s.Hidden, n),
+        IntegerEntry(K::HiddenTime, s.HiddenTime, n), IntegerEntry(K::AlphaBlend, s.AlphaBlend, n),
+        BoolEntry(K::CrLf, s.CrLf, n),              BoolEntry(K::BefWord, s.BefWord, n),
+        TextEntry(K::BefWText, s.BefWText, n),      BoolEntry(K::BefWLine, s.BefWLine, n),
+        BoolEntry(K::AftWord, s.AftWord, n),        TextEntry(K::AftWText, s.AftWText, n),
+        BoolEntry(K::AftWLine, s.AftWLine, n),      BoolEntry(K::OneLine, s.OneLine, n),
+        BoolEntry(K::CommaWord, s.CommaWord, n),    BoolEntry(K::StrCnv, s.StrCnv, n),
+        BoolEntry(K::ClipSave, s.ClipSave, n),      TextEntry(K::OptName, s.OptName, n),
+    };
+    if (n == 0) {
+        entries << BoolEntry(K::ClipDel, s.ClipDel) << IntegerEntry(K::Deldate, s.Deldate)
+                << BoolEntry(K::DelErase, s.DelErase) << BoolEntry(K::ClipDelay, s.ClipDelay);
+        if (!s.BackupPath.isEmpty())
+            entries << TextEntry(K::Bkup, s.BackupPath);
+    }
     return entries;
 }
 

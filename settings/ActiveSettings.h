@@ -63,6 +63,16 @@ TActiveSettings ReadStartSettings(const ProfileFile& profile, const Folders& fol
 // DbPath and BackupPath are not among them: they change only when the data moves.
 QList<ProfileFile::Entry> EnvironmentEntries(const TActiveSettings& settings, int environment);
 
+// Environment n as the options dialog shows it: each key read from n's sections, a missing
+// or unreadable key giving the value in effect, a number outside its range its nearest end.
+// The keys environment 0 alone holds are read for n = 0 only; other environments show the
+// values in effect. OptName is empty when n has none (and "標準" for 0).
+TActiveSettings ReadEnvironmentForEditing(const ProfileFile& profile, int environment, const TActiveSettings& inEffect);
+// What the options dialog writes when it saves environment n, in its order: the
+// per-environment keys and the name, then for n = 0 the keys of environment 0 alone and,
+// when BackupPath is set, Bkup. DBName is not among them: it changes only when the data moves.
+QList<ProfileFile::Entry> EnvironmentSaveEntries(const TActiveSettings& edited, int environment);
+
 // Whether environment n (1 to 3) has been named and so may be chosen.
 bool EnvironmentIsNamed(const ProfileFile& profile, int environment);
 // The name environment n shows: "標準" for 0, its OptName or "（未設定）" for the others.

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wk {
 namespace {
 
@@ -203,6 +205,52 @@ ConversionPair ParseConversionLine(QStringView line)
 ConversionTable ReadConversionFile(const QString& path)
 {
     return ParseConversionFile(ReadConversionBytes(path));
+}
+
+ConversionFileContents ReadConversionFileAndForm(const QString& path)
+{
+    const QByteArray bytes = ReadConversionBytes(path);
+    ConversionFileContents file{ParseConversionFile(bytes), {}};
+    file.form.bom = DetectByteOrderMark(bytes);
+    const QString text = DecodeFileText(bytes, TextCodec::Locale());
+    // Found by hand: a pattern search gives up on a text that holds a lone surrogate.
+    const auto lineBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (lineBreak != text.cend()) {
+        const qsizetype end = lineBreak - text.cbegin();
+        file.form.lineEnd = text.mid(end, 2) == u"\r\n"_s ? u"\r\n"_s : text.mid(end, 1);
+    }
+    return file;
+}
+
+void WriteConversionFile(const QString& path, const ConversionTable& table, const ConversionFileForm& form)
+{
+    const auto encode = [&](const QString& text) {
+        switch (form.bom) {
+        case ByteOrderMark::Utf8: return text.toUtf8();
+        case ByteOrderMark::Utf16LE: return EncodeUtf16(text, true);
+        case ByteOrderMark::Utf16BE: return EncodeUtf16(text, false);
+        case ByteOrderMark::None: break;
+        }
+        return TextCodec::Locale().Encode(text);
+    };
+    const auto decode = [&](const QByteArray& bytes) {
+        switch (form.bom) {
+        case ByteOrderMark::Utf8: return QString::fromUtf8(bytes);
+        case ByteOrderMark::Utf16LE: return DecodeUtf16(bytes, true);
+        case ByteOrderMark::Utf16BE: return DecodeUtf16(bytes, false);
+        case ByteOrderMark::None: break;
+        }
+        return TextCodec::Locale().Decode(bytes);
+    };
+    const ConversionTable rows = table.isEmpty() ? ConversionTable{{}} : table;
+    QString text;
+    for (const ConversionPair& pair : rows) {
+        const QString line = FormatConversionLine(pair);
+        if (decode(encode(line)) != line)
+            throw Error(u"変換表の次の行は、このファイルの文字コードで保存できません：%1"_s.arg(line.left(100)));
+        text += line + form.lineEnd;
+    }
+    WriteWholeFile(path, ByteOrderMarkBytes(form.bom).toByteArray() + encode(text));
 }
 
 void WriteConversionFile(const QString& path, const ConversionTable& table, const TextCodec& codec)

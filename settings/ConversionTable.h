@@ -25,14 +25,32 @@ using ConversionTable = QList<ConversionPair>;
 QString FormatConversionLine(const ConversionPair& pair);
 ConversionPair ParseConversionLine(QStringView line);
 
+// How a conversion file is written: its byte-order mark (none: the locale's character
+// set) and its line end. A file is saved again in the form it was read in.
+struct ConversionFileForm {
+    ByteOrderMark bom = ByteOrderMark::None;
+    QString lineEnd = QStringLiteral("\r\n");
+    friend bool operator==(const ConversionFileForm&, const ConversionFileForm&) = default;
+};
+struct ConversionFileContents {
+    ConversionTable table;
+    ConversionFileForm form;
+};
+
 // Reads a conversion file; a byte-order mark selects its encoding, else the locale's
 // character set. Throws wk::Error when the file is missing or cannot be read, or when
 // a symbolic link, FIFO, device or another user's file stands in its place.
 ConversionTable ReadConversionFile(const QString& path);
+// The same, with the form the file is in (its line end is that of its first line).
+ConversionFileContents ReadConversionFileAndForm(const QString& path);
 // Replaces the file with one CR LF line per pair, in the locale's character set;
 // an empty table is written as one line of two empty fields.
 void WriteConversionFile(const QString& path, const ConversionTable& table,
                          const TextCodec& codec = TextCodec::Locale());
+// Replaces the file in the given form. A text the encoding cannot hold (a kanji in a
+// Latin-1 locale, a lone surrogate in UTF-8) is refused with wk::Error naming it, and the
+// file is left as it was: a table is never saved changed.
+void WriteConversionFile(const QString& path, const ConversionTable& table, const ConversionFileForm& form);
 
 // A table made ready to apply many times: each row is indexed by a piece of its
 // before-text (one character, or the pair of characters least shared with other rows),

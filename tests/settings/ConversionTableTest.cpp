@@ -186,5 +186,49 @@ TEST(ConversionFile, TableIsReusedUntilTheFileChanges)
     EXPECT_THROW(ApplyConversionTable(u"a"_s, path), Error) << "a removed table is not used from memory";
 }
 
+TEST(ConversionFile, IsSavedAgainInTheEncodingAndLineEndsItWasReadIn)
+{
+    test::TempFolder dir;
+    const QString path = dir.path(u"table.cnv"_s);
+    const ConversionTable table = {{u"前"_s, u"後, \"引用\""_s}, {QString(1000000, u'長'), u"x"_s},
+                                   {u"a"_s + QChar(0xD800), u"lone"_s}};
+    struct Case {
+        const char* name;
+        ConversionFileForm form;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"UTF-16LE, LF", {ByteOrderMark::Utf16LE, u"\n"_s}, QByteArray("\xFF\xFE\"\0", 4)},
+        {"UTF-16BE, CR LF", {ByteOrderMark::Utf16BE, u"\r\n"_s}, QByteArray("\xFE\xFF\0\"", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteConversionFile(path, table, c.form);
+        EXPECT_TRUE(test::ReadBytes(path).startsWith(c.start));
+        const ConversionFileContents read = ReadConversionFileAndForm(path);
+        EXPECT_EQ(read.table, table);
+        EXPECT_EQ(read.form, c.form);
+    }
+    // Ten thousand rows, UTF-8 with its mark.
+    ConversionTable many;
+    for (int i = 0; i < 10000; ++i)
+        many.append({u"語%1"_s.arg(i), u"\"%1\",%1"_s.arg(i)});
+    WriteConversionFile(path, many, {ByteOrderMark::Utf8, u"\r"_s});
+    EXPECT_EQ(ReadConversionFileAndForm(path).table, many);
+    EXPECT_EQ(ReadConversionFileAndForm(path).form, (ConversionFileForm{ByteOrderMark::Utf8, u"\r"_s}));
+}
+
+TEST(ConversionFile, WhatTheEncodingCannotHoldIsRefusedAndTheFileKept)
+{
+    test::TempFolder dir;
+    const QString path = dir.path(u"table.cnv"_s);
+    test::WriteBytes(path, "\"old\",\"table\"\r\n");
+    // UTF-8 holds no lone surrogate.
+    EXPECT_THROW(WriteConversionFile(path, {{u"ok"_s, u"fine"_s}, {u"a"_s + QChar(0xDC00), u"b"_s}},
+                                     ConversionFileForm{ByteOrderMark::Utf8, u"\r\n"_s}),
+                 Error);
+    EXPECT_EQ(test::ReadBytes(path), "\"old\",\"table\"\r\n");
+}
+
 } // namespace
 } // namespace wk
