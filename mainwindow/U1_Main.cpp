@@ -148,6 +148,7 @@ void TF1_Main::ConnectControls()
     on(ui->TB_End, &TF1_Main::TB_EndClick);
     on(ui->Sort88, &TF1_Main::Sort88Click);
     on(ui->MB_Popclr, &TF1_Main::MB_PopclrClick);
+    on(ui->MB_Option, &TF1_Main::MB_OptionClick);
     on(ui->MB_DicMente, &TF1_Main::MB_DicMenteClick);
     on(ui->TB_Dic, &TF1_Main::TB_DicClick);
     on(ui->MB_Delete, &TF1_Main::MB_DeleteClick);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/ClipboardCapture.h"
 #include "mainwindow/WindowFade.h"
+#include "options/OptionHost.h"
 #include "platform/Desktop.h"
 #include "settings/ActiveSettings.h"
 #include "settings/Folders.h"
@@ -57,7 +58,7 @@ inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
 //                    counts, MB_Delete erase hidden data, MB_Posi remember the place
 //     N2   environ.  MB_Opt0 … MB_Opt3 the four settings environments (environmentGroup)
 //     N1   help      MB_Help help, MB_Version version, MB_CBReset restart clipboard watching
-class TF1_Main final : public QMainWindow {
+class TF1_Main final : public QMainWindow, public OptionHost {
     Q_OBJECT
 
 public:
@@ -67,10 +68,15 @@ public:
     ~TF1_Main() override;
 
     // The settings in effect; the dialogs read and change them here.
-    TActiveSettings& ActiveSettings() { return activeSettings_; }
+    TActiveSettings& ActiveSettings() override { return activeSettings_; }
     const TActiveSettings& ActiveSettings() const { return activeSettings_; }
     // Where the program's files lie, and its settings file.
-    const Folders& FolderPaths() const { return folders_; }
+    const Folders& FolderPaths() const override { return folders_; }
+    // What the options dialog changes in the window.
+    QString& PendingDbPath() override { return pendingDbPath_; }
+    void PreviewOpacity(int alphaBlend) override;
+    void EnvironmentSaved(int environment) override;
+    void CloseWorkConnection() override;
     ProfileFile Profile() const { return ProfileFile(folders_.IniPath); }
 
     // Runs a modal dialog as every launcher does: the tick rests and the window keeps its
@@ -182,6 +188,7 @@ private:
     void SetUpTray();
     void MB_Opt0Click(int environment);
     void MB_PopclrClick();
+    void MB_OptionClick();
     void MB_DicMenteClick();
     void TB_DicClick();
     void MB_DeleteClick();
@@ -209,6 +216,7 @@ private:
     int RepairCount = 0;             // clipboard watch repairs so far
     bool OwnClipboardWrite = false;  // our paste has just put a phrase on the clipboard
     QString ownClipboardText_;       // what the paste put there
+    QString pendingDbPath_;          // a new place for the database, moved to at the next save
     bool DialogsClosed = true;       // false while a modal dialog of ours is up
     bool HiddenOnce = false;         // the window has been hidden at least once
     QRect RememberedRect;            // the place the remember-position feature keeps

@@ -4,6 +4,7 @@
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "maintenance/U3_DicMente.h"
+#include "options/U2_Option.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
@@ -76,6 +77,42 @@ void TF1_Main::OpenDialog(const std::function<void()>& showModal, bool refill)
     }
     if (refill)
         FillLists(dicName, cateName);
+}
+
+void TF1_Main::MB_OptionClick()
+{
+    OpenDialog(
+        [this] {
+            TF2_Option F2_Option(*this, this);
+            F2_Option.exec();
+        },
+        true);
+}
+
+void TF1_Main::PreviewOpacity(int alphaBlend)
+{
+    desktop_.SetWindowOpacity(*this, alphaBlend);
+}
+
+void TF1_Main::EnvironmentSaved(int n)
+{
+    const QList<QAction*> items = ui->environmentGroup->actions();
+    for (QAction* item : items)
+        item->setChecked(false);
+    if (QAction* saved = items.value(n)) {
+        saved->setChecked(true);
+        saved->setText(QString::number(n) + u"：" + activeSettings_.OptName);
+        ui->SB_Text2Caption->setText(saved->text());
+    }
+    ui->SB_Text2Env->setText(QString::number(n));
+    SetSplitModeIndicator();
+    desktop_.SetStayOnTop(*this, activeSettings_.StayOnTop);
+}
+
+void TF1_Main::CloseWorkConnection()
+{
+    // Every channel: after a move or a restore none may keep the old file open.
+    dm_.CloseAll();
 }
 
 void TF1_Main::MB_DicMenteClick()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
-# window (phrase mode, reading mode, popularity order), of the tray menu and of the four
-# pages of the maintenance dialog.
+# window (phrase mode, reading mode, popularity order), of the tray menu, of the four
+# pages of the maintenance dialog and of the options dialog.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -72,5 +72,19 @@ dgrab maintenance-dictionaries
 dclick 419 13            # カテゴリ名の編集
 pick 93 63 Down
 dgrab maintenance-categories
+xdotool key Escape
+sleep 0.6
+
+# The options dialog (オプション → 環境設定...), on environment 0 and on an unnamed one.
+click 73 8
+xdotool key Down Return
+sleep 1
+dialog=$(xdotool getactivewindow)
+ograb() { xdotool mousemove 1270 790; sleep 0.3; "$build/bin/wk_screen_grab" "$out/$1.png" 274 130 732 540; }
+ograb options-standard
+dclick 48 44             # 環境設定№
+xdotool key Down Down Return
+sleep 0.6
+ograb options-unnamed
 xdotool key Escape
 echo "Screenshots in $out"

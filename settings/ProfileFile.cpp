@@ -233,13 +233,22 @@ void CheckWritable(QStringView section, QStringView key, QStringView value)
         throw Error(QStringLiteral("設定ファイルのセクション名 \"%1\" は使えません").arg(section));
 }
 
+// A value as it stands in the file: blanks at its ends, or a pair of quotes around it,
+// would be lost on reading, so such a value is put in quotes of its own.
+QString AsWritten(QStringView value)
+{
+    const bool blankEnd = !value.isEmpty() && (IsBlank(value.front().unicode()) || IsBlank(value.back().unicode()));
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+    return blankEnd || quoted ? u'"' + value.toString() + u'"' : value.toString();
+}
+
 // The file's units with one entry written: its own line changed, or the key added at the
 // end of its section, or the section added at the end of the file.
 QString WithEntry(const ProfileUnits& file, QStringView section, QStringView key, QStringView value)
 {
     const QString& old = file.Units();
     const Lookup found = RawProfile(file).Find(section, key);
-    const QString encodedValue = file.Encode(value);
+    const QString encodedValue = file.Encode(AsWritten(value));
     const QString newLine = file.Encode(Trimmed(key)) + u'=' + encodedValue + u"\r\n";
 
     if (found.keyFound) {

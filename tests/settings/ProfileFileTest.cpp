@@ -190,6 +190,16 @@ TEST(ProfileFile, UntrimmedNamesKeepToOneLine)
     EXPECT_EQ(test::ReadBytes(path), QByteArray("[Sort]\r\n仕事=3\r\n"));
 }
 
+TEST(ProfileFile, ValuesWithBlankEndsOrQuotesReadBackAsWritten)
+{
+    test::TempFolder dir;
+    const ProfileFile profile(dir.path(u"Wakuran.ini"_s), TextCodec::Utf8());
+    for (const QString& value : {u"> "_s, u"  前後  "_s, u"\t"_s, u"\"引用\""_s, u"'a'"_s, u"\""_s, u"a \"b\" c"_s, u""_s}) {
+        profile.WriteString(u"Config", u"BefWText", value);
+        EXPECT_EQ(profile.ReadString(u"Config", u"BefWText", u"default"_s), value) << value.toStdString();
+    }
+}
+
 TEST(ProfileFile, JapaneseSurvivesInALegacyCharset)
 {
     test::TempFolder dir;

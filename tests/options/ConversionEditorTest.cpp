@@ -1,0 +1,110 @@
+// The conversion-table editor of the options dialog: loading, key checks, rows added and
+// deleted, saving.
+#include "settings/ConversionTable.h"
+#include "tests/options/OptionFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+namespace {
+
+class ConversionEditorTest : public test::OptionFixture {
+protected:
+    ConversionTable rows() const
+    {
+        ConversionTable shown;
+        for (int r = 0; r < table()->rowCount(); ++r)
+            shown.append({table()->item(r, 0)->text(), table()->item(r, 1)->text()});
+        return shown;
+    }
+    void edit(int row, int column, const QString& text) { table()->item(row, column)->setText(text); }
+    void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        table()->setFocus();
+        QTest::keyClick(table(), pressed, modifiers);
+    }
+};
+
+TEST_F(ConversionEditorTest, AFileIsShownInItsOrderAndSavedBackAsItWas)
+{
+    const ConversionTable file = {{u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}, {u"引用\"符\""_s, u"カンマ,入り"_s}, {QString(), QString()}};
+    WriteConversionFile(ConversionFile(host.folders, 0), file);
+    open();
+    EXPECT_EQ(rows(), file);
+    click(ok());
+    EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)), file);
+}
+
+TEST_F(ConversionEditorTest, AnEnvironmentWithoutATableKeepsTheRowsShownAndSavesThem)
+{
+    WriteConversionFile(ConversionFile(host.folders, 0), {{u"x"_s, u"y"_s}});
+    QFile::remove(ConversionFile(host.folders, 1));
+    open();
+    pickEnvironment(1);
+    EXPECT_EQ(rows(), (ConversionTable{{u"x"_s, u"y"_s}}));
+    click(ok());
+    EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 1)), (ConversionTable{{u"x"_s, u"y"_s}}));
+}
+
+TEST_F(ConversionEditorTest, KeysWithAnEqualsSignOrTakenAlreadyAreRefused)
+{
+    WriteConversionFile(ConversionFile(host.folders, 0), {{u"abc"_s, u"1"_s}, {u"def"_s, u"2"_s}});
+    open();
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {u"a=b"_s, u"キーは等号記号（“=”）を含めません。"_s},
+        {u"ABC"_s, u"キー名 \"ABC\" はすでに存在します"_s},
+        {u"ghi"_s, QString()},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        errors.clear();
+        const QString before = table()->item(1, 0)->text();
+        click(apply());
+        edit(1, 0, c.typed);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(errors.isEmpty());
+            EXPECT_EQ(table()->item(1, 0)->text(), c.typed);
+            EXPECT_TRUE(apply()->isEnabled());
+        } else {
+            EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_EQ(table()->item(1, 0)->text(), before) << "the refused key is not kept";
+        }
+    }
+    // An after-text may hold anything.
+    click(apply());
+    edit(0, 1, u"x=y"_s);
+    EXPECT_TRUE(apply()->isEnabled());
+}
+
+TEST_F(ConversionEditorTest, AFileThatBreaksTheRulesStopsAtThatLine)
+{
+    WriteConversionFile(ConversionFile(host.folders, 0),
+                        {{u"first"_s, u"1"_s}, {u"Same"_s, u"2"_s}, {u"same"_s, u"3"_s}, {u"last"_s, u"4"_s}});
+    open();
+    EXPECT_EQ(errors, QStringList{u"キー名 \"Same\" はすでに存在します"_s});
+    EXPECT_EQ(rows(), (ConversionTable{{u"same"_s, u"3"_s}, {u"last"_s, u"4"_s}})) << "the rows read before it stay";
+}
+
+TEST_F(ConversionEditorTest, InsertAddsARowAndCtrlDeleteRemovesOneButNeverTheLast)
+{
+    WriteConversionFile(ConversionFile(host.folders, 0), {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}});
+    open();
+    table()->setCurrentCell(1, 0);
+    key(Qt::Key_Insert);
+    EXPECT_EQ(rows(), (ConversionTable{{u"a"_s, u"1"_s}, {}, {u"b"_s, u"2"_s}}));
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (ConversionTable{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}));
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (ConversionTable{{}})) << "one empty row stays";
+    click(ok());
+    EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)), (ConversionTable{{}}));
+}
+
+} // namespace
+} // namespace wk
