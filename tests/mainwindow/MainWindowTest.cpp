@@ -349,6 +349,35 @@ TEST_F(MainWindowTest, UnnamedEnvironmentCannotBeChosen)
     EXPECT_TRUE(QFile::exists(folders.DataFolder + u"Wakuran2.cnv"_s));
 }
 
+TEST_F(MainWindowTest, AnEnvironmentSavedInTheOptionsDialogTakesEffectAtOnce)
+{
+    start();
+    OptionHost& host = *window;
+    host.PreviewOpacity(120);
+    EXPECT_EQ(desktop.opacities.value(window.get()), 120) << "the slider's preview";
+
+    TActiveSettings& settings = host.ActiveSettings();
+    settings.OptName = u"仕事"_s;
+    settings.StayOnTop = false;
+    settings.OneLine = true;
+    settings.ActiveEnvironment = 2;
+    desktop.calls.clear();
+    host.EnvironmentSaved(2);
+    EXPECT_TRUE(item(u"MB_Opt2"_s).isChecked());
+    EXPECT_FALSE(item(u"MB_Opt0"_s).isChecked());
+    EXPECT_EQ(item(u"MB_Opt2"_s).text(), u"2：仕事"_s);
+    EXPECT_EQ(control<QLabel>(u"SB_Text2Env"_s).text(), u"2"_s);
+    EXPECT_EQ(control<QLabel>(u"SB_Text2Caption"_s).text(), u"2：仕事"_s);
+    EXPECT_EQ(item(u"TB_Option"_s).toolTip(), u"１行ずつ分割"_s);
+    EXPECT_TRUE(desktop.calls.contains(u"SetStayOnTop 0"_s));
+
+    // Environment 0 reads "0：標準".
+    settings.OptName = u"標準"_s;
+    host.EnvironmentSaved(0);
+    EXPECT_EQ(item(u"MB_Opt0"_s).text(), u"0：標準"_s);
+    EXPECT_EQ(control<QLabel>(u"SB_Text2Env"_s).text(), u"0"_s);
+}
+
 TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
 {
     ProfileFile profile(folders.IniPath);

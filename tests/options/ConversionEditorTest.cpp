@@ -106,5 +106,29 @@ TEST_F(ConversionEditorTest, InsertAddsARowAndCtrlDeleteRemovesOneButNeverTheLas
     EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)), (ConversionTable{{}}));
 }
 
+TEST_F(ConversionEditorTest, AFileKeepsItsEncodingAndWhatItCannotHoldIsRefused)
+{
+    const QString path = ConversionFile(host.folders, 0);
+    const ConversionTable table = {{u"前"_s, u"後"_s}, {QString(100000, u'長'), u"長い行"_s}};
+    WriteConversionFile(path, table, ConversionFileForm{ByteOrderMark::Utf16LE, u"\n"_s});
+    const QByteArray before = test::ReadBytes(path);
+    open();
+    click(ok());
+    EXPECT_EQ(test::ReadBytes(path), before) << "saved again byte for byte";
+
+    // A lone surrogate cannot be written as UTF-8: refused, and nothing is saved.
+    WriteConversionFile(path, table, ConversionFileForm{ByteOrderMark::Utf8, u"\r\n"_s});
+    const QByteArray utf8 = test::ReadBytes(path);
+    const QByteArray settings = test::ReadBytes(host.folders.IniPath);
+    open();
+    edit(0, 1, u"x"_s + QChar(0xD800));
+    control<QCheckBox>("CB_CrLf")->setChecked(!control<QCheckBox>("CB_CrLf")->isChecked());
+    click(ok());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(test::ReadBytes(path), utf8);
+    EXPECT_EQ(test::ReadBytes(host.folders.IniPath), settings) << "no key was written either";
+}
+
 } // namespace
 } // namespace wk
