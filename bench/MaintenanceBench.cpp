@@ -11,6 +11,7 @@
 #include "platform/fake/FakeFiles.h"
 #include "settings/ActiveSettings.h"
 #include "bench/support/SampleLibrary.h"
+#include "bench/support/ShowExposed.h"
 #include "store/Data.h"
 #include "store/db/Db.h"
 
@@ -31,15 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Shown as a user sees it: painting a window that is not exposed yet paints nothing.
-void ShowExposed(QWidget& window)
-{
-    window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!window.windowHandle()->isExposed() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 void OpenTheDictionaryPage(benchmark::State& state)
 {
@@ -61,7 +53,7 @@ void OpenTheDictionaryPage(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         wk::TF3_DicMente dialog(files, dm, [&] { return connectionString; }, [] { return wk::SplitMode{}; });
-        ShowExposed(dialog);
+        wk::bench::ShowExposed(dialog);
         dialog.findChild<QTabWidget*>(u"PC_Dic"_s)->setCurrentIndex(2);
         dialog.repaint();
         rows = dialog.findChild<QTableView*>(u"P2_DBG_Dic"_s)->model()->rowCount();
@@ -97,7 +89,7 @@ public:
     {
         auto dialog = std::make_unique<wk::TF3_DicMente>(files, dm, [this] { return connectionString; },
                                                          [] { return wk::SplitMode{}; });
-        ShowExposed(*dialog);
+        wk::bench::ShowExposed(*dialog);
         Pick(*dialog, "P0_CB_DicName", u"辞書11"_s);
         Pick(*dialog, "P0_CB_CateName", u"分類1"_s);
         dialog->repaint();

@@ -1,15 +1,14 @@
 // The options dialog opened on an environment whose conversion table has 1 000 rows: made
 // (the environment read, the table loaded and checked), shown once exposed, painted.
+#include "bench/support/ShowExposed.h"
 #include "mainwindow/Messages.h"
 #include "options/U2_Option.h"
 #include "settings/ConversionTable.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -43,11 +42,7 @@ void OpenWithALargeConversionTable(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         wk::TF2_Option dialog(host);
-        dialog.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!dialog.windowHandle()->isExposed() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        wk::bench::ShowExposed(dialog);
         dialog.repaint();
         rows = dialog.findChild<QTableWidget*>(u"VLE_Cnv"_s)->rowCount();
     }

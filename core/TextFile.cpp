@@ -64,23 +64,6 @@ bool IsRegularFile(int fd)
 }
 
 
-bool Sync(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
-// So that the rename itself survives a power cut; some file systems cannot sync a folder,
-// and the file's bytes are safe either way.
-void SyncFolder(const QString& folder)
-{
-    const FileDescriptor fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        ::fsync(fd.Get());
-}
 
 const char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -207,6 +190,24 @@ bool FileDescriptor::Close()
     const int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0;
+}
+
+bool Sync(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// So that the rename itself survives a power cut; some file systems cannot sync a folder,
+// and the file's bytes are safe either way.
+void SyncFolder(const QString& folder)
+{
+    const FileDescriptor fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get());
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)

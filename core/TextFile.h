@@ -23,6 +23,12 @@ private:
     int fd_;
 };
 
+// fsync, again after an interruption; false when it fails.
+bool Sync(int fd);
+// Syncs a folder, so that a rename in it survives a power cut; a folder that cannot be
+// synced is passed over, since the file's own bytes are safe either way.
+void SyncFolder(const QString& folder);
+
 // Writes every byte at the descriptor's position, again after an interrupted write;
 // false when a write fails.
 bool WriteAll(int fd, const QByteArray& bytes);

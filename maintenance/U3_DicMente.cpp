@@ -3,6 +3,7 @@
 #include "core/Pause.h"
 #include "maintenance/DicMenteLook.h"
 #include "maintenance/RowColours.h"
+#include "mainwindow/CentreOnScreen.h"
 #include "mainwindow/ListAdapters.h"
 #include "mainwindow/Messages.h"
 #include "platform/DesktopFiles.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -191,12 +191,7 @@ void TF3_DicMente::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred on the screen, not over the narrow main window.
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     ReportErrors(this, [this] { FormShow(); });
 }
 

@@ -1,5 +1,6 @@
 #include "options/U2_Option.h"
 
+#include "mainwindow/CentreOnScreen.h"
 #include "mainwindow/Messages.h"
 #include "store/DatabaseFiles.h"
 #include "store/db/Db.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -100,11 +100,7 @@ void TF2_Option::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     FormShow();
 }
 

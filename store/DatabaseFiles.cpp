@@ -1,6 +1,7 @@
 #include "store/DatabaseFiles.h"
 
 #include "core/Error.h"
+#include "core/TextFile.h"
 #include "store/db/DbPassword.h"
 
 #include <QDeadlineTimer>
@@ -181,25 +182,6 @@ void CopyPages(sqlite3* from, sqlite3* to)
         throw Error(EngineReason(to, finished != SQLITE_OK ? finished : rc));
 }
 
-bool Sync(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
-
-// So that the rename itself survives a power cut; some file systems cannot sync a folder,
-// and the file's bytes are safe either way.
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // The file a copy replaces: a symbolic link's target rather than the link.
 QString WriteTarget(const QString& path)
