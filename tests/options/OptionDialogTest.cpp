@@ -160,6 +160,13 @@ TEST_F(OptionDialogTest, CancelAndTheCloseBoxSaveNothing)
     dialog->close();
     EXPECT_TRUE(host.saved.isEmpty());
     EXPECT_EQ(host.workClosed, 1) << "the close box leaves the connection alone";
+
+    // Esc is the cancel button.
+    open();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(host.workClosed, 2);
+    EXPECT_TRUE(host.saved.isEmpty());
 }
 
 TEST_F(OptionDialogTest, CountsOutsideTheirRangeAreNotTaken)
