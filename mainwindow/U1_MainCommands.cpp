@@ -4,7 +4,7 @@
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "maintenance/U3_DicMente.h"
-#include "options/U2_Option.h"
+#include "settings/U2_Option.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"

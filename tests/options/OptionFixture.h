@@ -4,7 +4,7 @@
 // data folder, with the main window's side recorded and the message boxes and file
 // dialogs answered by the test.
 #include "mainwindow/Messages.h"
-#include "options/U2_Option.h"
+#include "settings/U2_Option.h"
 #include "settings/SettingKeys.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "options/OptionHost.h"
+#include "settings/OptionHost.h"
 #include "settings/ConversionTable.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "options/U2_Option.h"
+#include "settings/U2_Option.h"
 
 #include "mainwindow/CentreOnScreen.h"
 #include "mainwindow/Messages.h"
