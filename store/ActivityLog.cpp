@@ -53,4 +53,38 @@ void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& co
         throw Error(CannotWriteMessage(logPath));
 }
 
+QStringList TrimLog(const QString& logPath, int count, const TextCodec& codec)
+{
+    const std::optional<QByteArray> read = ReadOwnDataFile(logPath);
+    if (!read)
+        throw Error(QStringLiteral("ログファイル %1 を開けません").arg(logPath));
+    const QByteArray& bytes = *read;
+    // A line ends in LF (CR LF as the log writes it); the locale's character sets never use
+    // that byte inside a character, so lines are found without decoding.
+    qsizetype start = 0;
+    qsizetype end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;  // the last line's own end
+    int lines = 0;
+    for (qsizetype at = end - 1; at >= 0; --at) {
+        if (bytes[at] == '\n' && ++lines == count) {
+            start = at + 1;
+            break;
+        }
+    }
+    QByteArray kept = bytes.sliced(start);
+    if (!kept.isEmpty() && !kept.endsWith('\n'))
+        kept += "\r\n";
+    if (kept != bytes)
+        WriteWholeFile(logPath, kept);
+
+    QStringList shown = codec.Decode(kept).split(u'\n');
+    shown.removeLast();  // after the last line's end
+    for (QString& line : shown) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return shown;
+}
+
 } // namespace wk

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace wk {
 
@@ -23,5 +24,12 @@ QString LogLine(const QDateTime& moment, QStringView eventText);
 // can be neither opened nor created, or the line cannot be written, and when a symbolic
 // link, FIFO, device or another user's file stands in its place.
 void WriteLog(const QString& logPath, QStringView eventText, const TextCodec& codec = TextCodec::Locale());
+
+// The last `count` lines of the log at `logPath`, decoded with `codec`, and the file left
+// holding just those lines: their bytes as they were (a line that does not decode is kept
+// as it stands), replaced in one step, so a kill during the trim leaves the old log or the
+// trimmed one. Only the end of the file is decoded, so a log of megabytes costs little.
+// Throws wk::Error when the log is missing or cannot be read or replaced.
+QStringList TrimLog(const QString& logPath, int count, const TextCodec& codec = TextCodec::Locale());
 
 } // namespace wk

@@ -506,4 +506,57 @@ void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_St
     }
 }
 
+// ---- Moving and renumbering ----
+
+ListQuery MoveGridQuery(int sortNo)
+{
+    static const QString kOrders[] = {
+        u"ORDER BY T_Str.Cate1CD, T_Str.Cate2CD, T_Str.SeqNo;"_s,
+        u"ORDER BY T_Str.AutoNo;"_s,
+        u"ORDER BY T_Str.AutoNo DESC;"_s,
+        u"ORDER BY Left16([StrTxt],200) COLLATE WKTEXT, T_Str.SeqNo;"_s,
+        u"ORDER BY T_Str.UpdDate, T_Str.SeqNo;"_s,
+        u"ORDER BY T_Str.UpdDate DESC, T_Str.SeqNo;"_s,
+    };
+    return {u"SELECT T_Str.AutoNo, T_Str.Cate1CD, Tm_Cate1.Cate1Name, T_Str.Cate2CD, Tm_Cate2.Cate2Name, T_Str.SeqNo, "
+            u"T_Str.StrTxt, T_Str.TimeFlg, T_Str.UpdDate, Left16([StrTxt],50) AS EdtStrTxt "
+            u"FROM (Tm_Cate1 INNER JOIN T_Str ON Tm_Cate1.Cate1CD = T_Str.Cate1CD) INNER JOIN Tm_Cate2 "
+            u"ON (T_Str.Cate2CD = Tm_Cate2.Cate2CD) AND (T_Str.Cate1CD = Tm_Cate2.Cate1CD) "_s
+                + (sortNo >= 1 && sortNo <= 6 ? kOrders[sortNo - 1] : QString()),
+            {}};
+}
+
+void MovePhrases(TDataModule1& dm, const QList<int>& autoNos, const QString& dicCD, const QString& cateCD)
+{
+    dm.PrepareWorkQuery(u"RW"_s);
+    DbTransaction transaction(dm.ADOConnection1);
+    DbStatement move(dm.ADOConnection1, u"UPDATE T_Str SET Cate1CD = :Dic, Cate2CD = :Cate, UpdDate = :Para "
+                                        u"WHERE AutoNo = :AutoNo;"_s);
+    std::map<QString, QVariant> params{
+        {u"Dic"_s, dicCD}, {u"Cate"_s, cateCD}, {u"Para"_s, DbDateTimeText(Now())}};
+    for (int autoNo : autoNos) {
+        params[u"AutoNo"_s] = static_cast<qlonglong>(autoNo);
+        move.Exec(params);
+    }
+    transaction.Commit();
+}
+
+ListQuery SeqListQuery(const QString& dicCD, const QString& cateCD)
+{
+    return {u"SELECT AutoNo, StrTxt, Left16([StrTxt],100) AS EdtStrTxt, Yomi FROM T_Str "
+            u"WHERE (Cate1CD = :Dic) AND (Cate2CD = :Cate) ORDER BY SeqNo;"_s,
+            {{u"Dic"_s, dicCD}, {u"Cate"_s, cateCD}}};
+}
+
+void RenumberPhrases(TDataModule1& dm, const QList<int>& autoNosInOrder)
+{
+    dm.PrepareWorkQuery(u"RW"_s);
+    DbTransaction transaction(dm.ADOConnection1);
+    DbStatement number(dm.ADOConnection1, u"UPDATE T_Str SET SeqNo = :SeqNo WHERE AutoNo = :AutoNo;"_s);
+    for (qsizetype place = 0; place < autoNosInOrder.size(); ++place)
+        number.Exec({{u"SeqNo"_s, static_cast<qlonglong>(place + 1)},
+                     {u"AutoNo"_s, static_cast<qlonglong>(autoNosInOrder[place])}});
+    transaction.Commit();
+}
+
 } // namespace wk

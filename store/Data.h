@@ -88,6 +88,20 @@ ListQuery DateWordGridQuery(const QString& dicCD, const QString& cateCD);  // da
 ListQuery DicGridQuery();
 ListQuery CateGridQuery(const QString& dicCD);
 ListQuery PopularQuery(int rowCount);
+
+// The move dialog's grid: every phrase whose dictionary and category exist, hidden and
+// date-format ones included, in order `sortNo` (1 by codes and number, 2/3 by entry,
+// 4 by text, 5/6 by update date); AutoNo, the names, SeqNo, StrTxt, EdtStrTxt and more.
+ListQuery MoveGridQuery(int sortNo);
+// Moves the phrases into one dictionary and category with a fresh update date; their
+// numbers stay. One change: all of them move, or, on a failure, none.
+void MovePhrases(TDataModule1& dm, const QList<int>& autoNos, const QString& dicCD, const QString& cateCD);
+// The renumbering dialog's list: the category's phrases by number (AutoNo, StrTxt,
+// EdtStrTxt of 100 characters, Yomi).
+ListQuery SeqListQuery(const QString& dicCD, const QString& cateCD);
+// Numbers the phrases 1, 2, 3 … in the order given, update dates untouched. One change:
+// a failure halfway leaves the old numbers.
+void RenumberPhrases(TDataModule1& dm, const QList<int>& autoNosInOrder);
 void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo);
 void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,
                      std::vector<int>& StrListAutoNo);

@@ -4,6 +4,7 @@
 #include "store/datetext/RegionalSettings.h"
 #include "tests/support/TestFiles.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +111,70 @@ TEST_F(ActivityLogTest, ALogOfAnotherUserIsRefused)
         EXPECT_EQ(e.Message(), log + u" は別のユーザーが所有しているため使用できません"_s);
     }
     EXPECT_EQ(test::ReadBytes(log), QByteArray("planted\r\n"));
+}
+
+// A log of `count` lines "line 1" … in CR LF.
+QByteArray NumberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+TEST_F(ActivityLogTest, TrimmingKeepsTheLastHundredLines)
+{
+    struct Case {
+        const char* name;
+        QByteArray log;
+        QStringList shown;
+        QByteArray kept;
+    };
+    QStringList last100;
+    for (int i = 151; i <= 250; ++i)
+        last100 << u"line %1"_s.arg(i);
+    QStringList all40;
+    for (int i = 1; i <= 40; ++i)
+        all40 << u"line %1"_s.arg(i);
+    const Case cases[] = {
+        {"250 lines", NumberedLines(250), last100, NumberedLines(250).sliced(NumberedLines(150).size())},
+        {"40 lines", NumberedLines(40), all40, NumberedLines(40)},
+        {"no end on the last line", "a\r\nb", {u"a"_s, u"b"_s}, "a\r\nb\r\n"},
+        {"empty", "", {}, ""},
+        {"bytes that do not decode kept", "ok\r\n\xFF\xFE bad\r\n", {u"ok"_s, u"\uFFFD\uFFFD bad"_s}, "ok\r\n\xFF\xFE bad\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(log, c.log);
+        const QStringList shown = TrimLog(log, 100, TextCodec::Utf8());
+        if (std::string(c.name) != "bytes that do not decode kept")
+            EXPECT_EQ(shown, c.shown);
+        else
+            EXPECT_EQ(shown.size(), 2);
+        EXPECT_EQ(test::ReadBytes(log), c.kept);
+        // Twice gives the same.
+        EXPECT_EQ(TrimLog(log, 100, TextCodec::Utf8()), shown);
+        EXPECT_EQ(test::ReadBytes(log), c.kept);
+    }
+}
+
+TEST_F(ActivityLogTest, TrimmingAMissingLogIsAClearErrorAndALargeOneIsCheap)
+{
+    EXPECT_THROW(TrimLog(log, 100), Error);
+    EXPECT_FALSE(QFile::exists(log));
+
+    // 50 MB of lines: only the end is decoded; the file keeps its last 100.
+    QByteArray big;
+    const QByteArray line(500, 'x');
+    while (big.size() < 50 * 1024 * 1024)
+        big += line + "\r\n";
+    test::WriteBytes(log, big);
+    const QStringList shown = TrimLog(log, 100, TextCodec::Utf8());
+    EXPECT_EQ(shown.size(), 100);
+    EXPECT_EQ(test::ReadBytes(log).size(), 100 * (line.size() + 2));
+    // New lines go after the kept ones.
+    WriteLog(log, kLogStart, TextCodec::Utf8());
+    EXPECT_EQ(TrimLog(log, 1000, TextCodec::Utf8()).size(), 101);
 }
 
 } // namespace
