@@ -52,6 +52,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(shown.alignment | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return shown.background.isValid() ? QVariant(shown.background) : QVariant();
     default:
         return QVariant();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include <vector>
@@ -18,6 +19,7 @@ struct GridColumn {
     Qt::Alignment alignment = Qt::AlignLeft;
     bool flag = false;
     Qt::Alignment titleAlignment = Qt::AlignHCenter;
+    QColor background = QColor();  // of the column's cells; none when invalid
 };
 
 // A display-only view over the rows of an open query: nothing is copied, the grid reads

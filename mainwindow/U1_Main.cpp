@@ -151,6 +151,9 @@ void TF1_Main::ConnectControls()
     on(ui->MB_Option, &TF1_Main::MB_OptionClick);
     on(ui->MB_DicMente, &TF1_Main::MB_DicMenteClick);
     on(ui->TB_Dic, &TF1_Main::TB_DicClick);
+    on(ui->MB_DicMove, &TF1_Main::MB_DicMoveClick);
+    on(ui->MB_SeqNo, &TF1_Main::MB_SeqNoClick);
+    on(ui->MB_Version, &TF1_Main::MB_VersionClick);
     on(ui->MB_Delete, &TF1_Main::MB_DeleteClick);
     on(ui->MB_Posi, &TF1_Main::MB_PosiClick);
     on(ui->MB_Help, &TF1_Main::MB_HelpClick);

@@ -190,6 +190,9 @@ private:
     void MB_PopclrClick();
     void MB_OptionClick();
     void MB_DicMenteClick();
+    void MB_DicMoveClick();
+    void MB_SeqNoClick();
+    void MB_VersionClick();
     void TB_DicClick();
     void MB_DeleteClick();
     void MB_PosiClick();

@@ -4,7 +4,10 @@
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "maintenance/U3_DicMente.h"
+#include "movenumber/U4_DicMove.h"
+#include "movenumber/U5_SeqNo.h"
 #include "settings/U2_Option.h"
+#include "version/U8_About.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
@@ -130,6 +133,36 @@ void TF1_Main::MB_DicMenteClick()
 void TF1_Main::TB_DicClick()
 {
     MB_DicMenteClick();
+}
+
+void TF1_Main::MB_DicMoveClick()
+{
+    OpenDialog(
+        [this] {
+            TF4_DicMove F4_DicMove(dm_, [this] { return activeSettings_.ConnectionString; }, this);
+            F4_DicMove.exec();
+        },
+        true);
+}
+
+void TF1_Main::MB_SeqNoClick()
+{
+    OpenDialog(
+        [this] {
+            TF5_SeqNo F5_SeqNo(dm_, [this] { return activeSettings_.ConnectionString; }, this);
+            F5_SeqNo.exec();
+        },
+        true);
+}
+
+void TF1_Main::MB_VersionClick()
+{
+    OpenDialog(
+        [this] {
+            TF8_About F8_About(desktop_, folders_.LogPath, TrayImage(), this);
+            F8_About.exec();
+        },
+        false);
 }
 
 void TF1_Main::MB_PopclrClick()
