@@ -702,5 +702,47 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
         << Contents(typedFile).toStdString();
 }
 
+TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
+{
+    QByteArray longLog;
+    for (int i = 0; i < 250; ++i)
+        longLog += "2026/12/01 9:00:00：起動\r\n";
+    test::WriteBytes(dataFolder() + u"Wakuran.Log"_s, longLog);
+    startWakuran();
+    struct Item {
+        QPoint menu;            // the menu's title in the window's client area
+        QStringList keys;       // down to the item
+        QString title;
+    };
+    const Item items[] = {
+        {QPoint(73, 8), {u"Down"_s, u"Down"_s, u"Down"_s}, u"Wakuran辞書間移動"_s},
+        {QPoint(73, 8), {u"Down"_s, u"Down"_s, u"Down"_s, u"Down"_s}, u"Wakuran番号順並べ替え"_s},
+        {QPoint(169, 8), {u"Down"_s, u"Down"_s}, u"Wakuranバージョン情報"_s},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.title.toStdString());
+        WindowId dialog = 0;
+        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+            ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+            ClickAt(mainWindow(), item.menu);
+            RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + item.keys + QStringList{u"Return"_s});
+            WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), item.title)) != 0; }, 5s);
+            if (!dialog)
+                RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s, u"Escape"_s});  // a menu left open
+        }
+        ASSERT_NE(dialog, 0u);
+        ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
+        if (item.title == u"Wakuranバージョン情報"_s) {
+            // The picture shows the log's end and trims the log to its last 100 lines.
+            ClickAt(dialog, QPoint(49, 49));
+            EXPECT_TRUE(WaitFor([&] { return Contents(dataFolder() + u"Wakuran.Log"_s).count('\n') == 100; }));
+        }
+        ASSERT_TRUE(desktop.BringToFront(dialog, 2s));
+        RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
+        ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); })) << "closed with Esc";
+        EXPECT_TRUE(answers()) << "the main window is back";
+    }
+}
+
 } // namespace
 } // namespace wk
