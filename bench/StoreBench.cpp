@@ -4,6 +4,7 @@
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
 #include "settings/ActiveSettings.h"
+#include "store/ActivityLog.h"
 #include "store/Data.h"
 #include "store/datetext/RegionalSettings.h"
 
@@ -140,5 +141,30 @@ void OpenConnection(benchmark::State& state)
         benchmark::DoNotOptimize(wk::NextDicCD(dm));
 }
 BENCHMARK(OpenConnection)->Unit(benchmark::kMicrosecond);
+
+// The version dialog's log view: a 50 MB activity log read, its last 100 lines shown and
+// the file replaced by them (rewritten each round).
+void TrimAFiftyMegabyteLog(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"Wakuran.Log"_s);
+    QByteArray big;
+    const QByteArray line = QByteArray(200, 'x') + "\xFF\r\n";  // a byte that does not decode, too
+    while (big.size() < 50 * 1024 * 1024)
+        big += line;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(log);
+        if (!file.open(QIODevice::WriteOnly) || file.write(big) != big.size())
+            state.SkipWithError("cannot write the log");
+        file.close();
+        state.ResumeTiming();
+        shown = wk::TrimLog(log, 100).size();
+    }
+    if (shown != 100)
+        state.SkipWithError("not 100 lines shown");
+}
+BENCHMARK(TrimAFiftyMegabyteLog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
