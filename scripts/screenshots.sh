@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
 # window (phrase mode, reading mode, popularity order), of the tray menu, of the four
-# pages of the maintenance dialog and of the options dialog.
+# pages of the maintenance dialog, of the options dialog and of the move, renumbering and
+# version dialogs.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -86,5 +87,45 @@ dclick 48 44             # 環境設定№
 xdotool key Down Down Return
 sleep 0.6
 ograb options-unnamed
+xdotool key Escape
+sleep 0.6
+
+# The active window with its frame.
+agrab() {
+  xdotool mousemove 1270 790; sleep 0.3
+  eval "$(xdotool getactivewindow getwindowgeometry --shell)"
+  "$build/bin/wk_screen_grab" "$out/$1.png" $((X - 4)) $((Y - 46)) $((WIDTH + 8)) $((HEIGHT + 50))
+}
+# 辞書間移動...: two phrases selected and listed, a target chosen.
+click 73 8
+xdotool key Down Down Down Return
+sleep 1
+dialog=$(xdotool getactivewindow)
+dclick 100 109
+xdotool keydown shift; dclick 100 145; xdotool keyup shift
+dclick 634 24            # 選択された登録語を確認する
+pick 634 390 Down        # ビジネス
+pick 634 440             # 挨拶
+agrab move-dialog
+xdotool key Escape
+sleep 0.6
+# 番号順並べ替え...: a category listed, its second phrase selected.
+click 73 8
+xdotool key Down Down Down Down Return
+sleep 1
+dialog=$(xdotool getactivewindow)
+pick 118 38 Down
+pick 350 38
+dclick 150 107
+agrab renumber-dialog
+xdotool key Escape
+sleep 0.6
+# バージョン情報, with the log's end shown.
+click 169 8
+xdotool key Down Down Return
+sleep 1
+dialog=$(xdotool getactivewindow)
+dclick 49 49
+agrab version-dialog
 xdotool key Escape
 echo "Screenshots in $out"
