@@ -331,17 +331,7 @@ void TF3_DicMente::OpenGrid(DbConnection& connection, DbQuery& query, QTableView
                             const ListQuery& statement, const std::function<void()>& refill)
 {
     model.Show(nullptr);  // the grid must not paint rows that are being replaced
-    query.Close();
-    connection.Close();
-    connection.ConnectionString = connectionString_();
-    connection.Mode = ConnectMode::ReadWrite;
-    connection.LoginPrompt = false;
-    query.Connection = &connection;
-    query.SQL = QStringList{statement.sql};
-    query.ClearParameters();
-    for (const auto& [name, value] : statement.params)
-        query.SetParam(name, value);
-    query.Open();
+    OpenOwnQuery(connection, query, connectionString_(), ConnectMode::ReadWrite, statement);
     model.Show(&query);
     if (model.rowCount() > 0)
         grid.setCurrentIndex(model.index(0, 0));

@@ -86,16 +86,7 @@ void TF4_DicMove::FormDestroy()
 void TF4_DicMove::OpenMoveGrid(int sortNo)
 {
     DataSource7->Show(nullptr);  // the grid must not paint rows that are being replaced
-    ADOQuery7.Close();
-    ADOConnection7.Close();
-    ADOConnection7.ConnectionString = connectionString_();
-    ADOConnection7.Mode = ConnectMode::Read;
-    ADOConnection7.LoginPrompt = false;
-    ADOQuery7.Connection = &ADOConnection7;
-    const ListQuery statement = MoveGridQuery(sortNo);
-    ADOQuery7.SQL = QStringList{statement.sql};
-    ADOQuery7.ClearParameters();
-    ADOQuery7.Open();
+    OpenOwnQuery(ADOConnection7, ADOQuery7, connectionString_(), ConnectMode::Read, MoveGridQuery(sortNo));
     DataSource7->Show(&ADOQuery7);
 }
 

@@ -90,18 +90,8 @@ void TF5_SeqNo::CB_CateNameChange(const QString& picked)
 
 void TF5_SeqNo::LoadSeqList()
 {
-    ADOQuery8.Close();
-    ADOConnection8.Close();
-    ADOConnection8.ConnectionString = connectionString_();
-    ADOConnection8.Mode = ConnectMode::Read;
-    ADOConnection8.LoginPrompt = false;
-    ADOQuery8.Connection = &ADOConnection8;
-    const ListQuery statement = SeqListQuery(ui->Ed_DicCD->text(), ui->Ed_CateCD->text());
-    ADOQuery8.SQL = QStringList{statement.sql};
-    ADOQuery8.ClearParameters();
-    for (const auto& [name, value] : statement.params)
-        ADOQuery8.SetParam(name, value);
-    ADOQuery8.Open();
+    OpenOwnQuery(ADOConnection8, ADOQuery8, connectionString_(), ConnectMode::Read,
+                 SeqListQuery(ui->Ed_DicCD->text(), ui->Ed_CateCD->text()));
     ui->LV_StrList->setRowCount(0);
     ui->LV_StrList->setRowCount(ADOQuery8.RecordCount());
     int row = 0;

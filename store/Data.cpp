@@ -508,6 +508,22 @@ void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_St
 
 // ---- Moving and renumbering ----
 
+void OpenOwnQuery(DbConnection& connection, DbQuery& query, const QString& connectionString, ConnectMode mode,
+                  const ListQuery& statement)
+{
+    query.Close();
+    connection.Close();
+    connection.ConnectionString = connectionString;
+    connection.Mode = mode;
+    connection.LoginPrompt = false;
+    query.Connection = &connection;
+    query.SQL = QStringList{statement.sql};
+    query.ClearParameters();
+    for (const auto& [name, value] : statement.params)
+        query.SetParam(name, value);
+    query.Open();
+}
+
 ListQuery MoveGridQuery(int sortNo)
 {
     static const QString kOrders[] = {

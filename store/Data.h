@@ -89,6 +89,11 @@ ListQuery DicGridQuery();
 ListQuery CateGridQuery(const QString& dicCD);
 ListQuery PopularQuery(int rowCount);
 
+// A dialog's own query opened afresh on its own connection, which is closed first and so
+// connects again to the database `connectionString` names now.
+void OpenOwnQuery(DbConnection& connection, DbQuery& query, const QString& connectionString, ConnectMode mode,
+                  const ListQuery& statement);
+
 // The move dialog's grid: every phrase whose dictionary and category exist, hidden and
 // date-format ones included, in order `sortNo` (1 by codes and number, 2/3 by entry,
 // 4 by text, 5/6 by update date); AutoNo, the names, SeqNo, StrTxt, EdtStrTxt and more.
