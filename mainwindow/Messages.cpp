@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -19,7 +20,8 @@ MessageBoxes& Messages()
                 == QMessageBox::Ok;
         },
         [](QWidget* parent, const QString& text) {
-            QMessageBox::critical(parent, QStringLiteral("Wakuran4"), text);
+            // "Wakuran4" in the program, "WakuranClean" in the removal tool.
+            QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
         },
         [](QWidget* parent, const QString& text, const QString& caption) {
             return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

@@ -26,6 +26,8 @@ public:
 
     // Per-user lock `name`; wait up to `wait` for a closing holder to let go.
     virtual InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) = 0;
+    // Whether another process holds lock `name`; makes nothing, takes nothing.
+    virtual bool IsSingleInstanceHeld(const QString& name) = 0;
     // False, with the folder left in place, when there is no trash for its file system.
     virtual bool MoveFolderToTrash(const QString& path) = 0;
     // Returns at once. A bare name is looked for beside the program; a missing file beeps.

@@ -21,6 +21,11 @@ InstanceLock FreedesktopFiles::LockSingleInstance(const QString& name, std::chro
     return LockInstance(name, wait);
 }
 
+bool FreedesktopFiles::IsSingleInstanceHeld(const QString& name)
+{
+    return IsInstanceLockHeld(name);
+}
+
 bool FreedesktopFiles::MoveFolderToTrash(const QString& path)
 {
     const QFileInfo info(path);

@@ -9,6 +9,7 @@ namespace wk {
 class FreedesktopFiles : public virtual DesktopFiles {
 public:
     InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
+    bool IsSingleInstanceHeld(const QString& name) override;
     // QFile::moveToTrash, which also fails when the trash folder's parent is missing.
     bool MoveFolderToTrash(const QString& path) override;
     // Starts the first sound player found and returns at once; beeps when there is no file

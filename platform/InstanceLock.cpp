@@ -96,4 +96,18 @@ InstanceLock LockInstance(const QString& name, std::chrono::milliseconds wait)
     }
 }
 
+bool IsInstanceLockHeld(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(InstanceLockPath(name)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const auto close = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    // A shared lock cannot be had while a holder keeps its exclusive one; closing drops ours.
+    return ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 } // namespace wk

@@ -19,4 +19,8 @@ QString InstanceLockPath(const QString& name);
 // second, for a closing holder to let go.
 InstanceLock LockInstance(const QString& name, std::chrono::milliseconds wait);
 
+// Whether another process holds lock `name` now. Only looks: nothing is made, and a lock
+// file that is not a regular file of this user counts as not held, as LockInstance has it.
+bool IsInstanceLockHeld(const QString& name);
+
 } // namespace wk

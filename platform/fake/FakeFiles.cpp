@@ -10,6 +10,12 @@ InstanceLock FakeFiles::LockSingleInstance(const QString& name, std::chrono::mil
     return lockAnswers.isEmpty() ? lock : lockAnswers.takeFirst();
 }
 
+bool FakeFiles::IsSingleInstanceHeld(const QString& name)
+{
+    calls << u"IsSingleInstanceHeld "_s + name;
+    return heldElsewhere;
+}
+
 bool FakeFiles::MoveFolderToTrash(const QString& path)
 {
     calls << u"MoveFolderToTrash "_s + path;

@@ -41,6 +41,8 @@ TEST(InstanceLock, HeldUntilTheHolderDiesHoweverItDies)
     ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     const QString name = u"WakuranTest"_s;
     EXPECT_EQ(InstanceLockPath(name), dir.path(u"WakuranTest.lock"_s));
+    EXPECT_FALSE(IsInstanceLockHeld(name));
+    EXPECT_FALSE(QFile::exists(InstanceLockPath(name))) << "looking makes nothing";
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -55,8 +57,11 @@ TEST(InstanceLock, HeldUntilTheHolderDiesHoweverItDies)
     ASSERT_EQ(read(ready[0], &got, 1), 1);
     EXPECT_EQ(got, '1');
     EXPECT_EQ(LockInstance(name, 100ms), InstanceLock::HeldElsewhere);
+    EXPECT_TRUE(IsInstanceLockHeld(name));
+    EXPECT_TRUE(FreedesktopFiles().IsSingleInstanceHeld(name));
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(IsInstanceLockHeld(name)) << "the holder is dead";
     EXPECT_EQ(LockInstance(name, 0ms), InstanceLock::Acquired) << "the kernel let go of the dead holder's lock";
     EXPECT_EQ(LockInstance(name, 0ms), InstanceLock::Acquired) << "asking again in the same process";
     close(ready[0]);
