@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
 # window (phrase mode, reading mode, popularity order), of the tray menu, of the four
-# pages of the maintenance dialog, of the options dialog and of the move, renumbering and
-# version dialogs.
+# pages of the maintenance dialog, of the options dialog, of the move, renumbering and
+# version dialogs, and of the removal tool WakuranClean.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -128,4 +128,17 @@ dialog=$(xdotool getactivewindow)
 dclick 49 49
 agrab version-dialog
 xdotool key Escape
+sleep 0.6
+
+# WakuranClean's window; closed with キャンセル, so nothing is removed.
+XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran-clean" &
+clean=$!
+for _ in $(seq 1 100); do
+  xdotool search --name 'Wakuran4データファイル削除' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+agrab wakuran-clean
+xdotool key Escape
+wait "$clean"
 echo "Screenshots in $out"

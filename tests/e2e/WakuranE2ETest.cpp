@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -176,11 +177,12 @@ protected:
         return ping.Supported() && ping.WaitForAnswer(3s);
     }
 
-    // Presses Return on the message box that a start shows; true once it is gone.
-    bool answerMessage()
+    // Presses Return on the message box that a start shows (or one of that caption); true
+    // once it is gone.
+    bool answerMessage(const QString& caption = u"確認"_s)
     {
         WindowId box = 0;
-        if (!WaitFor([&] { return (box = desktop.FindTopLevelWindow(QString(), u"確認"_s)) != 0; }))
+        if (!WaitFor([&] { return (box = desktop.FindTopLevelWindow(QString(), caption)) != 0; }))
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (desktop.BringToFront(box, 1s))
@@ -742,6 +744,50 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
         ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); })) << "closed with Esc";
         EXPECT_TRUE(answers()) << "the main window is back";
     }
+}
+
+// WakuranClean beside a running Wakuran, shown and hidden in the tray, then after it ended:
+// both programs as built, the button pressed with the pointer.
+TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndThenRemovesItsData)
+{
+    const QString moved = dir.path(u"elsewhere/Moved.wkd"_s);
+    QDir().mkpath(dir.path(u"elsewhere"_s));
+    QDir().mkpath(dir.path(u"Documents"_s));
+    ASSERT_TRUE(QFile::rename(dataFolder() + u"Wakuran.wkd"_s, moved));
+    test::WriteBytes(dataFolder() + u"Wakuran.ini"_s, "[System]\r\nDBName=" + QFile::encodeName(moved) + "\r\n");
+    test::WriteBytes(dir.path(u"Documents/Wakuran.wkd"_s), "a backup");
+    QProcess* wakuran = startWakuran();
+    QProcess* clean = startProcess(kBin + u"/wakuran-clean"_s);
+    WindowId form = 0;
+    ASSERT_TRUE(WaitFor([&] { return (form = desktop.FindTopLevelWindow(QString(), u"Wakuran4データファイル削除"_s)) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(form); }));
+    const QPoint startButton(186, 210);
+
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "Wakuran hidden in the tray" : "Wakuran shown");
+        if (hidden) {
+            ClickAt(mainWindow(), kHide);
+            ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(mainWindow()); }));
+        }
+        ASSERT_TRUE(desktop.BringToFront(form, 2s));
+        ClickAt(form, startButton);
+        ASSERT_TRUE(answerMessage(u"WakuranClean"_s)) << "Wakuran4が動作中です。";
+        EXPECT_TRUE(QFile::exists(moved));
+        EXPECT_TRUE(QFile::exists(dataFolder() + u"Wakuran.ini"_s));
+    }
+
+    ASSERT_TRUE(desktop.CloseWindow(mainWindow(), 1s));
+    ASSERT_TRUE(wakuran->waitForFinished(10000));
+    ASSERT_TRUE(desktop.BringToFront(form, 2s));
+    ClickAt(form, startButton);
+    ASSERT_TRUE(answerMessage(u"WakuranClean"_s)) << "削除しました。";
+    ASSERT_TRUE(clean->waitForFinished(5000)) << "the tool ends with its window";
+    EXPECT_EQ(clean->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(moved));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    EXPECT_TRUE(QFile::exists(dir.path(u"data/Trash/files/Wakuran/Wakuran.ini"_s)));
+    EXPECT_TRUE(QFile::exists(dir.path(u"data/Trash/info/Wakuran.trashinfo"_s)));
+    EXPECT_EQ(test::ReadBytes(dir.path(u"Documents/Wakuran.wkd"_s)), "a backup");
 }
 
 } // namespace
