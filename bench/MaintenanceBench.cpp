@@ -1,7 +1,8 @@
 // The maintenance dialog:
 // - opened on its dictionary page over 500 dictionaries: made, shown, the page entered (its
 //   grid read through a fresh connection and the first row put into the editors), painted,
-//   then closed;
+//   then closed; and on its category page, a dictionary of 509 categories picked from the
+//   500 (5 000 categories in all);
 // - opened on its phrase page with a category of 5 000 phrases of a 100 000-phrase library
 //   picked: grid filled, first row in the editors, painted;
 // - moving down that grid one row per key press, editors refilled and painted each time.
@@ -14,6 +15,7 @@
 #include "bench/support/ShowExposed.h"
 #include "store/Data.h"
 #include "store/db/Db.h"
+#include "core/Error.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -33,40 +36,104 @@ using namespace Qt::StringLiterals;
 namespace {
 
 
-void OpenTheDictionaryPage(benchmark::State& state)
-{
+// 500 dictionaries ("辞書 11 の名前" …) with 5 000 categories: 509 in the first, 9 in
+// each of the others.
+class DictionaryLibrary {
+public:
+    DictionaryLibrary()
+    {
+        dbPath = dir.filePath(u"Wakuran.wkd"_s);
+        ok = QFile::copy(QStringLiteral(WK_DB_TEMPLATE), dbPath);
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        connectionString = wk::BuildConnectionString(dbPath, wk::kDefaultDbPassword);
+        if (!ok) {
+            failure = "cannot copy the database template";
+            return;
+        }
+        try {
+            Fill();
+        } catch (const wk::Error& e) {
+            failure = e.Message().toStdString();
+            ok = false;
+        }
+    }
+
     QTemporaryDir dir;
-    const QString dbPath = dir.filePath(u"Wakuran.wkd"_s);
-    if (!QFile::copy(QStringLiteral(WK_DB_TEMPLATE), dbPath)) {
-        state.SkipWithError("cannot copy the database template");
+    QString dbPath;
+    QString connectionString;
+    bool ok = false;
+    std::string failure;
+
+private:
+    void Fill()
+    {
+        wk::DbConnection connection;
+        connection.ConnectionString = connectionString;
+        wk::DbQuery q;
+        q.Connection = &connection;
+        auto exec = [&](const QString& sql) {
+            q.SQL = {sql};
+            q.ExecSQL();
+        };
+        exec(u"BEGIN"_s);
+        for (int code = 11; code < 511; ++code) {
+            exec(u"INSERT INTO Tm_Cate1 VALUES (%1, '辞書 %1 の名前', 'じしょ %1', %2)"_s.arg(code).arg(code % 7 == 0 ? 1 : 0));
+            for (int cate = 1; cate <= (code == 11 ? 509 : 9); ++cate)
+                exec(u"INSERT INTO Tm_Cate2 VALUES (%1, %2, '分類 %2', 'ぶんるい', 0)"_s.arg(code).arg(cate));
+        }
+        exec(u"COMMIT"_s);
+    }
+};
+
+// Opens the dialog on page `page` as a user would, `enter` doing what the page needs
+// before it shows its grid; `rowsOf` reads how many rows the grid shows.
+void OpenAPage(benchmark::State& state, int page, const char* grid, int expectedRows,
+               const std::function<void(wk::TF3_DicMente&)>& enter)
+{
+    static DictionaryLibrary library;
+    if (!library.ok) {
+        state.SkipWithError(library.failure.c_str());
         return;
     }
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    const QString connectionString = wk::BuildConnectionString(dbPath, wk::kDefaultDbPassword);
-    wk::TDataModule1 dm([&] { return connectionString; });
-    for (int code = 11; code < 511; ++code)
-        wk::InsertDic(dm, {QString::number(code), u"辞書 %1 の名前"_s.arg(code), u"じしょ %1"_s.arg(code), code % 7 == 0});
-
+    wk::TDataModule1 dm([&] { return library.connectionString; });
     wk::FakeFiles files;
     QString failure;
     wk::Messages().error = [&](QWidget*, const QString& text) { failure = text; };
     int rows = 0;
     for (auto _ : state) {
-        wk::TF3_DicMente dialog(files, dm, [&] { return connectionString; }, [] { return wk::SplitMode{}; });
+        wk::TF3_DicMente dialog(files, dm, [&] { return library.connectionString; }, [] { return wk::SplitMode{}; });
         wk::bench::ShowExposed(dialog);
-        dialog.findChild<QTabWidget*>(u"PC_Dic"_s)->setCurrentIndex(2);
+        dialog.findChild<QTabWidget*>(u"PC_Dic"_s)->setCurrentIndex(page);
+        enter(dialog);
         dialog.repaint();
-        rows = dialog.findChild<QTableView*>(u"P2_DBG_Dic"_s)->model()->rowCount();
+        rows = dialog.findChild<QTableView*>(QString::fromLatin1(grid))->model()->rowCount();
     }
     static std::string reported;
     if (!failure.isEmpty()) {
         reported = failure.toStdString();
         state.SkipWithError(reported.c_str());
     }
-    else if (rows != 501)
-        state.SkipWithError("the grid does not list every dictionary");
+    else if (rows != expectedRows)
+        state.SkipWithError("the grid does not list every row");
+}
+
+void OpenTheDictionaryPage(benchmark::State& state)
+{
+    OpenAPage(state, 2, "P2_DBG_Dic", 501, [](wk::TF3_DicMente&) {});
 }
 BENCHMARK(OpenTheDictionaryPage)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The category page with the dictionary of 509 categories picked from the list of 500.
+void OpenTheCategoryPage(benchmark::State& state)
+{
+    OpenAPage(state, 3, "P3_DBG_Cate", 509, [](wk::TF3_DicMente& dialog) {
+        auto* list = dialog.findChild<QComboBox*>(u"P3_CB_DicName"_s);
+        const int index = list->findText(u"辞書 11 の名前"_s);
+        list->setCurrentIndex(index);
+        Q_EMIT list->activated(index);
+    });
+}
+BENCHMARK(OpenTheCategoryPage)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The sample library with four categories of dictionary 11 folded into its first: 5 000
 // phrases in 辞書11/分類1, 100 000 in all.
