@@ -746,6 +746,109 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
     }
 }
 
+// The options dialog in the running program, driven with the pointer and keys: a change
+// of environment 0 that the window follows at once and that outlives a restart; then a
+// backup, a new phrase, and a restore that takes the phrase away again.
+TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
+{
+    const QString title = u"Wakuran動作環境設定"_s;
+    const auto openOptions = [&] {
+        WindowId dialog = 0;
+        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+            if (!desktop.BringToFront(mainWindow(), 2s))
+                continue;
+            ClickAt(mainWindow(), QPoint(73, 8));  // オプション → 環境設定...
+            RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"Down"_s, u"Return"_s});
+            WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), title)) != 0; }, 5s);
+            if (!dialog)
+                RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s, u"Escape"_s});  // a menu left open
+        }
+        EXPECT_TRUE(WaitFor([&] { return dialog != 0 && desktop.IsWindowVisible(dialog); }));
+        return dialog;
+    };
+    // A shown window of this title other than `except` (message boxes share the dialog's).
+    const auto shownWindow = [&](const QString& caption, WindowId except) {
+        WindowId found = 0;
+        WaitFor([&] {
+            const QStringList ids = RunTool(u"xdotool"_s, {u"search"_s, u"--name"_s, u"^"_s + caption + u"$"_s})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                if (id.toULong() != except && desktop.IsWindowVisible(id.toULong()))
+                    return (found = id.toULong()) != 0;
+            return false;
+        });
+        return found;
+    };
+    const auto pressOn = [&](WindowId window, const QStringList& keys) {
+        EXPECT_TRUE(desktop.BringToFront(window, 2s));
+        RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + keys);
+        return WaitFor([&] { return !desktop.IsWindowVisible(window); });
+    };
+    // Answers a file dialog with `path` typed into its name field.
+    const auto chooseFile = [&](const QString& dialogTitle, const QString& path) {
+        const WindowId files = shownWindow(dialogTitle, 0);
+        ASSERT_NE(files, 0u) << dialogTitle.toStdString();
+        ASSERT_TRUE(desktop.BringToFront(files, 2s));
+        RunTool(u"xdotool"_s, {u"key"_s, u"ctrl+a"_s});
+        RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, path});
+        EXPECT_TRUE(pressOn(files, {u"Return"_s}));
+    };
+    const auto stayOnTop = [&] {
+        return RunTool(u"xprop"_s, {u"-id"_s, QString::number(mainWindow()), u"_NET_WM_STATE"_s})
+            .contains(u"_NET_WM_STATE_ABOVE"_s);
+    };
+
+    // Wakuran puts itself on top when the user turns to another window.
+    QProcess* wakuran = startWakuran();
+    const WindowId xterm = startTerminal(dir.path(u"typed.txt"_s));
+    ASSERT_NE(xterm, 0u);
+    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    ASSERT_TRUE(WaitFor(stayOnTop)) << "on top by default";
+    WindowId dialog = openOptions();
+    ASSERT_NE(dialog, 0u);
+    ClickAt(dialog, QPoint(26, 94));      // 常に最前面に表示する
+    ClickAt(dialog, QPoint(425, 455));    // OK
+    ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); }));
+    EXPECT_TRUE(WaitFor([&] { return !stayOnTop(); })) << "the window follows at once";
+    EXPECT_TRUE(ini().contains(u"StayOnTop=0"_s)) << ini().toStdString();
+    ASSERT_TRUE(desktop.CloseWindow(mainWindow(), 1s));
+    ASSERT_TRUE(wakuran->waitForFinished(10000));
+    startWakuran();
+    ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(mainWindow()); }));
+    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    EXPECT_FALSE(WaitFor(stayOnTop, 2s)) << "after a restart too";
+    EXPECT_TRUE(ini().contains(u"StayOnTop=0"_s)) << ini().toStdString();
+
+    // Back up, add a phrase, restore: the phrase is gone and the data is whole.
+    const QString backup = dir.path(u"Documents/backup.wkd"_s);
+    QDir().mkpath(dir.path(u"Documents"_s));
+    copy(u"before the backup"_s);
+    dialog = openOptions();
+    ASSERT_NE(dialog, 0u);
+    ClickAt(dialog, QPoint(453, 412));    // データをバックアップ...
+    chooseFile(u"Save As"_s, backup);
+    ASSERT_TRUE(pressOn(shownWindow(title, dialog), {u"Return"_s})) << "バックアップが完了しました";
+    EXPECT_TRUE(QFile::exists(backup));
+    ASSERT_TRUE(pressOn(dialog, {u"Escape"_s}));
+
+    copy(u"after the backup"_s);
+    ASSERT_EQ(todaysPhrases(), QStringList({u"before the backup"_s, u"after the backup"_s}));
+    dialog = openOptions();
+    ASSERT_NE(dialog, 0u);
+    ClickAt(dialog, QPoint(623, 412));    // バックアップから復元...
+    chooseFile(u"Open"_s, backup);
+    // The question's default is キャンセル: Tab moves to OK, Space presses it.
+    ASSERT_TRUE(pressOn(shownWindow(u"上書き確認"_s, 0), {u"Tab"_s, u"space"_s}));
+    ASSERT_TRUE(pressOn(shownWindow(title, dialog), {u"Return"_s})) << "復元が完了しました";
+    ASSERT_TRUE(pressOn(dialog, {u"Escape"_s}));
+    EXPECT_EQ(todaysPhrases(), QStringList{u"before the backup"_s});
+    EXPECT_EQ(RunTool(u"sqlite3"_s, {dataFolder() + u"Wakuran.wkd"_s, u"PRAGMA integrity_check;"_s}).trimmed(), u"ok"_s);
+    EXPECT_TRUE(answers()) << "the window works on the restored data";
+    copy(u"after the restore"_s);
+    EXPECT_EQ(todaysPhrases(), QStringList({u"before the backup"_s, u"after the restore"_s}));
+}
+
 // WakuranClean beside a running Wakuran, shown and hidden in the tray, then after it ended:
 // both programs as built, the button pressed with the pointer.
 TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndThenRemovesItsData)
