@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 namespace wk {
 namespace {
@@ -49,7 +50,18 @@ QIcon ToolImage(ToolPicture picture)
 
 QIcon TrayImage()
 {
-    return Draw(QStringLiteral("枠"), QColor(0x00, 0x69, 0x5c));
+    // The picture the menu entry and the icon theme show, drawn at the tray's sizes.
+    QSvgRenderer picture(QStringLiteral(":/org.wakuran.Wakuran.svg"));
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        picture.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace wk

@@ -21,6 +21,7 @@ enum class ToolPicture {
 };
 
 QIcon ToolImage(ToolPicture picture);
+// The program's own picture (desktop/org.wakuran.Wakuran.svg), for the tray and its windows.
 QIcon TrayImage();
 
 } // namespace wk

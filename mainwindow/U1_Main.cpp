@@ -2,10 +2,12 @@
 #include "mainwindow/U1_Main.h"
 
 #include "core/Error.h"
+#include "core/ProgramFiles.h"
 #include "mainwindow/ListAdapters.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
+#include "settings/Autostart.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QScreen>
@@ -156,6 +159,9 @@ void TF1_Main::ConnectControls()
     on(ui->MB_Version, &TF1_Main::MB_VersionClick);
     on(ui->MB_Delete, &TF1_Main::MB_DeleteClick);
     on(ui->MB_Posi, &TF1_Main::MB_PosiClick);
+    on(ui->MB_Autostart, &TF1_Main::MB_AutostartClick);
+    // The entry may be changed outside (the desktop's own settings): read it at each look.
+    connect(ui->N22, &QMenu::aboutToShow, this, [this] { ui->MB_Autostart->setChecked(IsAutostartOn()); });
     on(ui->MB_Help, &TF1_Main::MB_HelpClick);
     on(ui->MB_CBReset, &TF1_Main::MB_CBResetClick);
     // The number of an order or an environment is the end of its item's name (Sort05, MB_Opt2).
@@ -202,6 +208,8 @@ void TF1_Main::FormCreate()
 
         if (!QFile::exists(activeSettings_.DbPath)) {
             Messages().inform(this, u"辞書ファイルが見つかりませんでした。新規作成します。"_s, kAppTitle);
+            if (!QFileInfo(folders_.DbTemplate).isFile())
+                throw Error(ProgramFileMissingMessage(folders_.ProgramFolder, u"WKDB.dat"_s));
             CopyTemplate(folders_.DbTemplate, activeSettings_.DbPath);
         }
     });

@@ -55,7 +55,8 @@ inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
 //                    checked), Sort88 the most sent phrases instead
 //     N22  options   MB_Option settings, MB_DicMente phrase maintenance, MB_DicMove move
 //                    between dictionaries, MB_SeqNo renumber, MB_Popclr clear the send
-//                    counts, MB_Delete erase hidden data, MB_Posi remember the place
+//                    counts, MB_Delete erase hidden data, MB_Posi remember the place,
+//                    MB_Autostart start at login (the desktop's autostart entry)
 //     N2   environ.  MB_Opt0 … MB_Opt3 the four settings environments (environmentGroup)
 //     N1   help      MB_Help help, MB_Version version, MB_CBReset restart clipboard watching
 class TF1_Main final : public QMainWindow, public OptionHost {
@@ -196,6 +197,7 @@ private:
     void TB_DicClick();
     void MB_DeleteClick();
     void MB_PosiClick();
+    void MB_AutostartClick();
     void MB_HelpClick();
     void TB_EndClick();
     void FormClose();

@@ -6,6 +6,7 @@
 #include "maintenance/U3_DicMente.h"
 #include "movenumber/U4_DicMove.h"
 #include "movenumber/U5_SeqNo.h"
+#include "settings/Autostart.h"
 #include "settings/U2_Option.h"
 #include "version/U8_About.h"
 #include "settings/DataFolderSetup.h"
@@ -192,6 +193,15 @@ void TF1_Main::MB_PosiClick()
         return;
     RememberedRect = WindowRect();
     WriteWindowPlace(Profile(), RememberedRect);
+}
+
+void TF1_Main::MB_AutostartClick()
+{
+    // The action has already flipped its check mark; a failed write puts it back.
+    const bool on = ui->MB_Autostart->isChecked();
+    ui->MB_Autostart->setChecked(!on);
+    SetAutostart(on, QCoreApplication::applicationFilePath());
+    ui->MB_Autostart->setChecked(on);
 }
 
 void TF1_Main::MB_HelpClick()

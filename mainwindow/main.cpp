@@ -1,16 +1,24 @@
+#include "core/CommandLine.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TerminationSignals.h"
+#include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Session.h"
 #include "settings/DataFolderSetup.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    wk::HandleCommandLine(argc, argv, QStringLiteral("wakuran"),
+                          QStringLiteral("Wakuran: a tray-resident phrase and clipboard-history helper for X11."));
+    if (!wk::x11::PrepareX11Session("wakuran"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(wk::kAppTitle);
+    QApplication::setWindowIcon(wk::TrayImage());
     // Hiding to the tray must not end the program; closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -28,6 +36,9 @@ int main(int argc, char* argv[])
         wk::Messages().error(nullptr, *error);
         return 1;
     }
+    // A broken installation runs on defaults, but says what is missing and where it looked.
+    if (const QStringList missing = wk::MissingTemplateMessages(folders); !missing.isEmpty())
+        wk::Messages().error(nullptr, missing.join(u'\n') + QStringLiteral("\n既定の設定で起動します。"));
 
     wk::TF1_Main* F1_Main = nullptr;
     wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings().ConnectionString : QString(); });

@@ -1,5 +1,6 @@
 #include "platform/FreedesktopFiles.h"
 
+#include "core/ProgramFiles.h"
 #include "platform/FileVersion.h"
 #include "platform/InstanceLock.h"
 
@@ -40,7 +41,8 @@ QString BesideProgram(const QString& fileName)
 {
     if (fileName.isEmpty() || QDir::isAbsolutePath(fileName) || !QCoreApplication::instance())
         return fileName;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    const QString found = FindProgramFile(QCoreApplication::applicationDirPath(), fileName);
+    return found.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : found;
 }
 
 void FreedesktopFiles::PlaySound(const QString& fileName)

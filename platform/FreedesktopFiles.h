@@ -19,7 +19,8 @@ public:
     std::optional<FileVersion> ProgramFileVersion() override;
 };
 
-// A bare name means the file beside the program.
+// A bare name means the shipped file of that name: beside the program, else in its share
+// folder (ProgramFiles.h); the place beside the program when neither holds it.
 QString BesideProgram(const QString& fileName);
 
 } // namespace wk

@@ -7,9 +7,13 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config
   # libraries
-  qt6-base-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev
+  # the Debian package (CPack finds the runtime dependencies with dpkg-shlibdeps and file)
+  dpkg-dev file
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  # the checks of the menu entry, the metainfo and the package
+  desktop-file-utils appstream lintian
   # a GTK3 text window to type into (GTK moves the focus to a child window)
   libgtk-3-dev
   # Japanese fonts for the windows

@@ -1,10 +1,12 @@
 #include "settings/DataFolderSetup.h"
 
 #include "core/Error.h"
+#include "core/ProgramFiles.h"
 #include "core/TextFile.h"
 #include "store/DataFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -109,6 +111,17 @@ void PrepareDataFolder(const Folders& folders)
 void EnsureConversionFile(const Folders& folders, int environment)
 {
     CopyTemplate(folders.CnvTemplate, ConversionFile(folders, environment));
+}
+
+QStringList MissingTemplateMessages(const Folders& folders)
+{
+    QStringList messages;
+    const std::pair<QString, QString> needed[] = {{folders.IniTemplate, folders.IniPath},
+                                                  {folders.CnvTemplate, ConversionFile(folders, 0)}};
+    for (const auto& [templatePath, target] : needed)
+        if (!QFileInfo::exists(target) && !QFileInfo(templatePath).isFile())
+            messages << ProgramFileMissingMessage(folders.ProgramFolder, QFileInfo(templatePath).fileName());
+    return messages;
 }
 
 int RemoveStaleTemporaryFiles(const Folders& folders)

@@ -2,6 +2,8 @@
 
 #include "settings/Folders.h"
 
+#include <QStringList>
+
 namespace wk {
 
 // Copies a template to `target` unless something (even a dangling link) is already
@@ -25,6 +27,10 @@ void PrepareDataFolder(const Folders& folders);
 
 // Environment n's conversion table, copied from the template when it is missing.
 void EnsureConversionFile(const Folders& folders, int environment);
+
+// One message per template that was needed (its file in the data folder is missing) but
+// could not be found, naming where it was looked for; empty when nothing is amiss.
+QStringList MissingTemplateMessages(const Folders& folders);
 
 // Deletes the temporary files that a write of the settings file or of a conversion table
 // left in the data folder when the program was killed before its rename

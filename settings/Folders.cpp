@@ -1,8 +1,11 @@
 #include "settings/Folders.h"
 
+#include "core/ProgramFiles.h"
 #include "store/DataFolder.h"
 
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace wk {
 namespace {
@@ -39,9 +42,15 @@ Folders Folders::Under(const QString& programFolder, const QString& appDataFolde
     f.DefaultDbPath = f.DataFolder + u"Wakuran.wkd";
     f.DefaultBackupPath = f.DocumentsFolder + u"Wakuran.wkd";
     f.LogPath = f.DataFolder + u"Wakuran.Log";
-    f.IniTemplate = f.ProgramFolder + u"WKINI.dat";
-    f.DbTemplate = f.ProgramFolder + u"WKDB.dat";
-    f.CnvTemplate = f.ProgramFolder + u"WKCNV.dat";
+    // Beside the program or in its share folder; where neither holds it, the place beside
+    // the program, which is the one named when the copy fails.
+    const auto shipped = [&f](const QString& name) {
+        const QString found = FindProgramFile(f.ProgramFolder, name);
+        return found.isEmpty() ? f.ProgramFolder + name : found;
+    };
+    f.IniTemplate = shipped(u"WKINI.dat"_s);
+    f.DbTemplate = shipped(u"WKDB.dat"_s);
+    f.CnvTemplate = shipped(u"WKCNV.dat"_s);
     return f;
 }
 

@@ -7,7 +7,7 @@ namespace wk {
 // Where the program's files lie. Every folder ends with '/', and every path is built
 // by plain concatenation, as users see them in the settings file.
 struct Folders {
-    QString ProgramFolder;     // beside the program file: the templates, help and sounds
+    QString ProgramFolder;     // the program file's folder; the shipped files are here or in ../share/wakuran
     QString AppDataFolder;     // $XDG_DATA_HOME/
     QString DocumentsFolder;   // the XDG documents folder/
     QString DataFolder;        // AppDataFolder + "Wakuran/"

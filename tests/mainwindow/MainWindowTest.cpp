@@ -6,6 +6,7 @@
 #include "platform/fake/FakeDesktop.h"
 #include "store/Data.h"
 #include "store/datetext/RegionalSettings.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -501,6 +502,33 @@ TEST_F(MainWindowTest, ClearingCountsAsksFirst)
     EXPECT_TRUE(informed.contains(u"クリアしました"_s));
 }
 
+
+TEST_F(MainWindowTest, StartAtLoginIsTheDesktopsAutostartEntry)
+{
+    test::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.path(u"config"_s)));
+    const QString entry = dir.path(u"config/autostart/org.wakuran.Wakuran.desktop"_s);
+    start();
+    QAction& autostart = item(u"MB_Autostart"_s);
+    Q_EMIT control<QMenu>(u"N22"_s).aboutToShow();
+    EXPECT_FALSE(autostart.isChecked());
+    autostart.trigger();
+    EXPECT_TRUE(autostart.isChecked());
+    const QByteArray exec = "Exec=\"" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "\"\n";
+    EXPECT_TRUE(test::ReadBytes(entry).contains(exec)) << test::ReadBytes(entry).toStdString();
+
+    // Switched off outside, by the desktop's own settings: the menu shows it so.
+    QFile::remove(entry);
+    Q_EMIT control<QMenu>(u"N22"_s).aboutToShow();
+    EXPECT_FALSE(autostart.isChecked());
+
+    // A folder that cannot be written: the mark stays off and the user is told.
+    QDir(dir.path(u"config/autostart"_s)).removeRecursively();
+    test::WriteBytes(dir.path(u"config/autostart"_s), "a file where the folder belongs");
+    autostart.trigger();
+    EXPECT_FALSE(autostart.isChecked());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(dir.path(u"config/autostart"_s))) << errors[0].toStdString();
+}
 
 TEST_F(MainWindowTest, ClickingACategoryWithTheMouseShowsItsPhrases)
 {

@@ -38,7 +38,7 @@ TEST(DataFolderSetup, CopiesMissingTemplatesAndNeverOverwrites)
     EXPECT_EQ(test::ReadBytes(ConversionFile(folders, 2)), QByteArray("\"a\",\"b\"\r\n"));
 }
 
-TEST(DataFolderSetup, MissingTemplatesArePassedOver)
+TEST(DataFolderSetup, MissingTemplatesArePassedOverAndNamedWhereTheyWereLookedFor)
 {
     test::TempFolder dir;
     const Folders folders = Folders::Under(dir.path(u"prog"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
@@ -46,6 +46,31 @@ TEST(DataFolderSetup, MissingTemplatesArePassedOver)
     EXPECT_TRUE(QDir(folders.DataFolder).exists());
     EXPECT_FALSE(QFile::exists(folders.IniPath));
     EXPECT_FALSE(CopyTemplate(folders.IniTemplate, folders.IniPath));
+    const QStringList missing = MissingTemplateMessages(folders);
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_TRUE(missing[0].startsWith(u"「WKINI.dat」が見つかりません"_s)) << missing[0].toStdString();
+    EXPECT_TRUE(missing[0].contains(dir.path(u"share/wakuran/"_s))) << missing[0].toStdString();
+    EXPECT_TRUE(missing[1].startsWith(u"「WKCNV.dat」"_s)) << missing[1].toStdString();
+
+    // Files the data folder has already need no template.
+    test::WriteBytes(folders.IniPath, "[Config]\r\n");
+    test::WriteBytes(ConversionFile(folders, 0), "");
+    EXPECT_TRUE(MissingTemplateMessages(folders).isEmpty());
+}
+
+TEST(DataFolderSetup, AnInstalledCopyTakesItsTemplatesFromItsShareFolder)
+{
+    test::TempFolder dir;
+    QDir().mkpath(dir.path(u"usr/share/wakuran"_s));
+    test::WriteBytes(dir.path(u"usr/share/wakuran/WKINI.dat"_s), "[Config]\r\nHidden=1\r\n");
+    test::WriteBytes(dir.path(u"usr/share/wakuran/WKCNV.dat"_s), "\"a\",\"b\"\r\n");
+    test::WriteBytes(dir.path(u"usr/share/wakuran/WKDB.dat"_s), "db");
+    const Folders folders = Folders::Under(dir.path(u"usr/bin"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
+    EXPECT_EQ(folders.DbTemplate, dir.path(u"usr/share/wakuran/WKDB.dat"_s));
+    PrepareDataFolder(folders);
+    EXPECT_EQ(test::ReadBytes(folders.IniPath), "[Config]\r\nHidden=1\r\n");
+    EXPECT_EQ(test::ReadBytes(ConversionFile(folders, 0)), "\"a\",\"b\"\r\n");
+    EXPECT_TRUE(MissingTemplateMessages(folders).isEmpty());
 }
 
 TEST(DataFolderSetup, RemovesLeftoverTemporariesOfItsOwnFilesOnly)
