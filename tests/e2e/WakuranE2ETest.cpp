@@ -410,8 +410,10 @@ TEST_F(WakuranE2E, TheWindowKeepsAnsweringWhateverTheClipboardHolds)
     EXPECT_TRUE(WaitFor([&] { return clipboardMemo() == u"storm end"_s; }, 30s)) << "the last copy is stored";
     storm->kill();
 
-    // An owner that takes 900 ms over every answer.
-    QProcess* slow = startProcess(kBin + u"/wk_busy_owner"_s, {u"--slow"_s, u"900"_s, u"slow text"_s});
+    // An owner that takes 600 ms over every answer: slow, but within the second each answer
+    // is given, with room for a busy machine (an answer past it, to the secret mark, has
+    // the text treated as secret and not stored).
+    QProcess* slow = startProcess(kBin + u"/wk_busy_owner"_s, {u"--slow"_s, u"600"_s, u"slow text"_s});
     ASSERT_TRUE(slow->waitForReadyRead(5000));
     unanswered = unansweredUntil([&] { return clipboardMemo() == u"slow text"_s; }, 30s);
     EXPECT_EQ(clipboardMemo(), u"slow text"_s);
