@@ -63,8 +63,6 @@ bool IsRegularFile(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-
-
 const char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // Six letters or digits with a capital among them, which RemoveStaleTemporaryFiles knows as ours.
@@ -77,32 +75,6 @@ QString TemporarySuffix()
             suffix += QLatin1Char(kNameChars[QRandomGenerator::global()->bounded(62)]);
     } while (std::none_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isUpper(); }));
     return suffix;
-}
-
-// Creates "<target>.XXXXXX", readable by its owner only; -1 with errno set on failure.
-int CreateTemporary(const QString& target, QString& name)
-{
-    if (!StepAllowed(WriteStep::CreateTemporary, target)) {
-        errno = EACCES;
-        return -1;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + u'.' + TemporarySuffix();
-        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// The file a write replaces: a symbolic link's target rather than the link.
-QString WriteTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
 // The file rewritten where it lies, for a folder that takes no new files. It never
@@ -171,6 +143,30 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace
+
+int CreateTemporary(const QString& target, QString& name)
+{
+    if (!StepAllowed(WriteStep::CreateTemporary, target)) {
+        errno = EACCES;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + u'.' + TemporarySuffix();
+        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+QString WriteTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
 
 FileDescriptor::~FileDescriptor()
 {

@@ -67,6 +67,14 @@ std::optional<QByteArray> ReadWholeFile(const QString& path);
 // Throws wk::Error with CannotWriteMessage(path) when the write is refused.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 
+// The file a replacement writes: a symbolic link's target rather than the link.
+QString WriteTarget(const QString& path);
+
+// Creates "<target>.XXXXXX" (six letters or digits with a capital among them, the names
+// RemoveStaleTemporaryFiles knows), readable by its owner only. The descriptor, or -1
+// with errno set.
+int CreateTemporary(const QString& target, QString& name);
+
 // Deletes the temporary files that WriteWholeFile (or QSaveFile, which names them
 // alike) left beside `path` when the program was killed before the rename: regular
 // files named "<name>." and six letters or digits, at least one of them a capital (so a

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QUrl>
 #include <sqlite3.h>
@@ -182,42 +181,15 @@ void CopyPages(sqlite3* from, sqlite3* to)
         throw Error(EngineReason(to, finished != SQLITE_OK ? finished : rc));
 }
 
-
-// The file a copy replaces: a symbolic link's target rather than the link.
-QString WriteTarget(const QString& path)
+// An empty file "<target>.XXXXXX" for a copy to be made in, named as the program's other
+// safe writes name theirs, so RemoveStaleTemporaryFiles clears one a kill left.
+QString TemporaryBeside(const QString& target)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
-// "<target>.XXXXXX", six letters or digits with a capital among them, as the program's
-// other safe writes name theirs, so RemoveStaleTemporaryFiles clears one a kill left.
-QString CreateTemporary(const QString& target)
-{
-    static const char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString suffix;
-        bool capital = false;
-        for (int i = 0; i < 6; ++i) {
-            const char c = kNameChars[QRandomGenerator::global()->bounded(62)];
-            capital = capital || (c >= 'A' && c <= 'Z');
-            suffix += QLatin1Char(c);
-        }
-        if (!capital)
-            continue;
-        const QString name = target + u'.' + suffix;
-        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            throw Error(OsError(errno));
-    }
-    throw Error(OsError(EEXIST));
+    QString name;
+    const FileDescriptor fd(CreateTemporary(target, name));
+    if (fd.Get() < 0)
+        throw Error(OsError(errno));
+    return name;
 }
 
 // A write-ahead log left beside a file about to be replaced would be read into the new
@@ -249,7 +221,7 @@ void SettleLeftoverLog(const QString& path)
 void CopyToFile(sqlite3* source, const QString& target)
 {
     const QString file = WriteTarget(target);
-    const QString temporary = CreateTemporary(file);
+    const QString temporary = TemporaryBeside(file);
     auto removeTemporary = qScopeGuard([&] { RemoveWithCompanions(temporary); });
     {
         Sqlite copy;
