@@ -8,6 +8,7 @@
 #include "mainwindow/Messages.h"
 #include "platform/fake/FakeFiles.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/FindControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,9 +76,7 @@ protected:
     template <class T>
     T* control(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindControl<T>(*dialog, name);
     }
     QTabWidget* tabs() const { return control<QTabWidget>("PC_Dic"); }
 

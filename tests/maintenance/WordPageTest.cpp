@@ -390,12 +390,7 @@ TEST_F(WordPageTest, ADatabaseErrorIsReportedAndThePageStaysUsable)
 TEST_F(WordPageTest, ADatabaseLockedByAnotherProgramLeavesNothingHalfWritten)
 {
     openGreetings();
-    DbConnection other;
-    other.ConnectionString = connectionString;
-    DbQuery lock;
-    lock.Connection = &other;
-    lock.SQL = {u"BEGIN IMMEDIATE"_s};
-    lock.ExecSQL();
+    test::HeldWriteLock lock(connectionString);
 
     split = {true, false};
     click(newEntry());
@@ -406,8 +401,7 @@ TEST_F(WordPageTest, ADatabaseLockedByAnotherProgramLeavesNothingHalfWritten)
     EXPECT_EQ(text()->toPlainText(), u"一行目\n二行目\n三行目"_s) << "the text is kept to try again";
     EXPECT_EQ(mode()->text(), u"新規登録モード"_s);
 
-    lock.SQL = {u"ROLLBACK"_s};
-    lock.ExecSQL();
+    lock.Release();
     EXPECT_EQ(phrases().size(), 4) << "none of the lines was written";
     click(save());
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();

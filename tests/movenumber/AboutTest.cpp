@@ -2,6 +2,7 @@
 #include "platform/fake/FakeFiles.h"
 #include "tests/movenumber/DialogFixture.h"
 #include "version/U8_About.h"
+#include "tests/support/FindControl.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,9 +24,7 @@ protected:
     template <class T>
     T* control(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindControl<T>(*dialog, name);
     }
     void clickPicture() { QTest::mouseClick(control<QLabel>("ProgramIcon"), Qt::LeftButton); }
     static QByteArray Lines(int from, int to)

@@ -1,6 +1,7 @@
 // The move dialog: its grid in six orders, the selection listed, the three refusals, the move.
 #include "movenumber/U4_DicMove.h"
 #include "tests/movenumber/DialogFixture.h"
+#include "tests/support/FindControl.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,9 +34,7 @@ protected:
     template <class T>
     T* control(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindControl<T>(*dialog, name);
     }
     QTableView* grid() const { return control<QTableView>("DBG_Txt"); }
     QString shown(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }

@@ -1,6 +1,7 @@
 // The renumbering dialog: the list, moving rows up and down, numbering, reloading.
 #include "movenumber/U5_SeqNo.h"
 #include "tests/movenumber/DialogFixture.h"
+#include "tests/support/FindControl.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,9 +25,7 @@ protected:
     template <class T>
     T* control(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindControl<T>(*dialog, name);
     }
     QTableWidget* list() const { return control<QTableWidget>("LV_StrList"); }
     QStringList rows() const
@@ -120,17 +119,11 @@ TEST_F(SeqNoTest, AFailureLeavesTheOldNumbers)
 {
     openGreetings();
     const QStringList before = numbers();
-    DbConnection other;
-    other.ConnectionString = connectionString;
-    DbQuery lock;
-    lock.Connection = &other;
-    lock.SQL = {u"BEGIN IMMEDIATE"_s};
-    lock.ExecSQL();
+    test::HeldWriteLock lock(connectionString);
     click("Bt_OK");
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(told.isEmpty());
-    lock.SQL = {u"ROLLBACK"_s};
-    lock.ExecSQL();
+    lock.Release();
     EXPECT_EQ(numbers(), before);
 }
 

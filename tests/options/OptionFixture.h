@@ -7,6 +7,7 @@
 #include "settings/U2_Option.h"
 #include "settings/SettingKeys.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/FindControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,9 +100,7 @@ protected:
     template <class T>
     T* control(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::FindControl<T>(*dialog, name);
     }
     QComboBox* environment() const { return control<QComboBox>("CB_OptNo"); }
     QLineEdit* name() const { return control<QLineEdit>("LE_OptName"); }

@@ -95,15 +95,9 @@ TEST_F(MoveRenumberTest, RenumberingWritesOneTwoThreeInTheOrderGiven)
     EXPECT_EQ(autoNos(SeqListQuery(u"11"_s, u"1"_s)), QList<int>({3, 1, 2}));
 
     // Locked by another program: the old numbers stay, not a mix.
-    DbConnection other;
-    other.ConnectionString = connectionString;
-    DbQuery lock;
-    lock.Connection = &other;
-    lock.SQL = {u"BEGIN IMMEDIATE"_s};
-    lock.ExecSQL();
+    test::HeldWriteLock lock(connectionString);
     EXPECT_THROW(RenumberPhrases(dm, {1, 2, 3}), Error);
-    lock.SQL = {u"ROLLBACK"_s};
-    lock.ExecSQL();
+    lock.Release();
     EXPECT_EQ(autoNos(SeqListQuery(u"11"_s, u"1"_s)), QList<int>({3, 1, 2}));
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace wk::test {
@@ -19,6 +20,43 @@ struct RecordingList : ListTarget {
     void SetItem(int index, const QString& item) override { items[index] = item; }
     int Count() const override { return static_cast<int>(items.size()); }
     void Select(int index) override { selected = index; }
+};
+
+// Another program's write lock on the database: taken at once, held until Release() or the
+// end of the scope.
+class HeldWriteLock {
+public:
+    explicit HeldWriteLock(const QString& connectionString)
+    {
+        connection_.ConnectionString = connectionString;
+        query_.Connection = &connection_;
+        Run(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~HeldWriteLock()
+    {
+        try {
+            Release();
+        } catch (...) {
+        }
+    }
+    HeldWriteLock(const HeldWriteLock&) = delete;
+    HeldWriteLock& operator=(const HeldWriteLock&) = delete;
+    void Release()
+    {
+        if (std::exchange(held_, false))
+            Run(QStringLiteral("ROLLBACK"));
+    }
+
+private:
+    void Run(const QString& statement)
+    {
+        query_.SQL = {statement};
+        query_.ExecSQL();
+    }
+
+    DbConnection connection_;
+    DbQuery query_;
+    bool held_ = true;
 };
 
 // A fresh copy of the shipped database template and a data module on it.
