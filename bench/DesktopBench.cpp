@@ -3,6 +3,7 @@
 // long the window takes to answer while a 50 MB copy is being stored.
 // Run by scripts/bench-desktop.sh, which provides the display.
 //   bench_desktop [IDLE_SECONDS]
+#include "bench/support/ProcessStatus.h"
 #include "bench/support/SampleLibrary.h"
 #include "platform/x11/ClientPing.h"
 #include "platform/x11/X11Desktop.h"
@@ -36,17 +37,6 @@ double CpuSeconds(qint64 pid)
     const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
     // After the command: state is field 0, utime field 11, stime field 12.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-QByteArray StatusLine(qint64 pid, const QByteArray& key)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).simplified();
-    return {};
 }
 
 // The longest and the median time the window took to answer a _NET_WM_PING while a copy
@@ -143,8 +133,8 @@ int main(int argc, char* argv[])
         QThread::sleep(idleSeconds);
         const double cpu = CpuSeconds(pid) - cpuBefore;
         std::printf("idle: %.2f%% of one core over %d s (%.2f s CPU)\n", 100.0 * cpu / idleSeconds, idleSeconds, cpu);
-        std::printf("resident memory: %s (peak %s)\n", StatusLine(pid, "VmRSS:").constData(),
-                    StatusLine(pid, "VmHWM:").constData());
+        std::printf("resident memory: %s (peak %s)\n", wk::bench::StatusLine(pid, "VmRSS:").constData(),
+                    wk::bench::StatusLine(pid, "VmHWM:").constData());
         AnswerTimesDuringAHugeCopy(window, home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
         desktop.CloseWindow(window, 2s);
         wakuran.waitForFinished(5000);

@@ -6,12 +6,11 @@
 // - opened on its phrase page with a category of 5 000 phrases of a 100 000-phrase library
 //   picked: grid filled, first row in the editors, painted;
 // - moving down that grid one row per key press, editors refilled and painted each time.
-#include "core/Pause.h"
 #include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
 #include "platform/fake/FakeFiles.h"
 #include "settings/ActiveSettings.h"
 #include "bench/support/SampleLibrary.h"
+#include "bench/support/DialogBench.h"
 #include "bench/support/ShowExposed.h"
 #include "store/Data.h"
 #include "store/db/Db.h"
@@ -86,7 +85,7 @@ private:
 };
 
 // Opens the dialog on page `page` as a user would, `enter` doing what the page needs
-// before it shows its grid; `rowsOf` reads how many rows the grid shows.
+// before it shows its grid; `grid` names the grid that must show `expectedRows` rows.
 void OpenAPage(benchmark::State& state, int page, const char* grid, int expectedRows,
                const std::function<void(wk::TF3_DicMente&)>& enter)
 {
@@ -97,8 +96,6 @@ void OpenAPage(benchmark::State& state, int page, const char* grid, int expected
     }
     wk::TDataModule1 dm([&] { return library.connectionString; });
     wk::FakeFiles files;
-    QString failure;
-    wk::Messages().error = [&](QWidget*, const QString& text) { failure = text; };
     int rows = 0;
     for (auto _ : state) {
         wk::TF3_DicMente dialog(files, dm, [&] { return library.connectionString; }, [] { return wk::SplitMode{}; });
@@ -108,12 +105,7 @@ void OpenAPage(benchmark::State& state, int page, const char* grid, int expected
         dialog.repaint();
         rows = dialog.findChild<QTableView*>(QString::fromLatin1(grid))->model()->rowCount();
     }
-    static std::string reported;
-    if (!failure.isEmpty()) {
-        reported = failure.toStdString();
-        state.SkipWithError(reported.c_str());
-    }
-    else if (rows != expectedRows)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && rows != expectedRows)
         state.SkipWithError("the grid does not list every row");
 }
 
@@ -191,7 +183,7 @@ void OpenThePhrasePageOnALargeCategory(benchmark::State& state)
         dialog.reset();
         state.ResumeTiming();
     }
-    if (rows != 5000 || seqNo != u"1"_s)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && (rows != 5000 || seqNo != u"1"_s))
         state.SkipWithError("the category is not shown with its first phrase in the editors");
 }
 BENCHMARK(OpenThePhrasePageOnALargeCategory)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -220,19 +212,10 @@ void MoveDownThePhraseGrid(benchmark::State& state)
         lastRow = grid->currentIndex().row();
     }
     const auto* rows = qobject_cast<const wk::GridModel*>(grid->model());
-    if (lastRow == 0 || lastSeqNo != rows->Field(lastRow, u"SeqNo"_s).toString())
+    const bool refilled = lastRow > 0 && lastSeqNo == rows->Field(lastRow, u"SeqNo"_s).toString();
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && !refilled)
         state.SkipWithError("the editors were not refilled");
 }
 BENCHMARK(MoveDownThePhraseGrid)->Unit(benchmark::kMillisecond)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,9 +3,8 @@
 // - moving 5 000 phrases into another category (one change);
 // - renumbering a category of 2 000 phrases (one change), and listing it in the dialog.
 #include "bench/support/SampleLibrary.h"
+#include "bench/support/DialogBench.h"
 #include "bench/support/ShowExposed.h"
-#include "core/Pause.h"
-#include "mainwindow/Messages.h"
 #include "movenumber/U4_DicMove.h"
 #include "movenumber/U5_SeqNo.h"
 #include "settings/ActiveSettings.h"
@@ -74,7 +73,7 @@ void OpenTheMoveDialog(benchmark::State& state)
         dialog.reset();
         state.ResumeTiming();
     }
-    if (rows != 100000)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && rows != 100000)
         state.SkipWithError("the grid does not list every phrase");
 }
 BENCHMARK(OpenTheMoveDialog)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -89,7 +88,7 @@ void MoveFiveThousandPhrases(benchmark::State& state)
         // Back and forth between two categories, so every round moves them all.
         wk::MovePhrases(library.dm, phrases, u"13"_s, QString::number(1 + round++ % 2));
     }
-    if (phrases.size() != 5000)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && phrases.size() != 5000)
         state.SkipWithError("not 5 000 phrases to move");
 }
 BENCHMARK(MoveFiveThousandPhrases)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -102,7 +101,7 @@ void RenumberTwoThousandPhrases(benchmark::State& state)
         std::reverse(order.begin(), order.end());
         wk::RenumberPhrases(library.dm, order);
     }
-    if (order.size() != 2000)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && order.size() != 2000)
         state.SkipWithError("not 2 000 phrases in the category");
 }
 BENCHMARK(RenumberTwoThousandPhrases)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -123,24 +122,9 @@ void ListACategoryOfTwoThousandForRenumbering(benchmark::State& state)
         dialog.repaint();
         rows = dialog.findChild<QTableWidget*>(u"LV_StrList"_s)->rowCount();
     }
-    if (rows != 2000)
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && rows != 2000)
         state.SkipWithError("the category is not listed whole");
 }
 BENCHMARK(ListACategoryOfTwoThousandForRenumbering)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    wk::ScopedPause noWait([](std::chrono::milliseconds) {});
-    QString failure;
-    wk::Messages().error = [&](QWidget*, const QString& text) { failure = text; };
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!failure.isEmpty())
-        std::fprintf(stderr, "error shown: %s\n", failure.toLocal8Bit().constData());
-    return failure.isEmpty() ? 0 : 1;
-}

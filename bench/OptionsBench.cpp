@@ -1,7 +1,7 @@
 // The options dialog opened on an environment whose conversion table has 1 000 rows: made
 // (the environment read, the table loaded and checked), shown once exposed, painted.
+#include "bench/support/DialogBench.h"
 #include "bench/support/ShowExposed.h"
-#include "mainwindow/Messages.h"
 #include "settings/U2_Option.h"
 #include "settings/ConversionTable.h"
 
@@ -37,8 +37,6 @@ void OpenWithALargeConversionTable(benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         table.append({u"変換前の語句%1"_s.arg(i), u"変換後の語句 %1, \"引用\""_s.arg(i)});
     wk::WriteConversionFile(wk::ConversionFile(host.folders, 0), table);
-    QString failure;
-    wk::Messages().error = [&](QWidget*, const QString& text) { failure = text; };
     int rows = 0;
     for (auto _ : state) {
         wk::TF2_Option dialog(host);
@@ -46,24 +44,9 @@ void OpenWithALargeConversionTable(benchmark::State& state)
         dialog.repaint();
         rows = dialog.findChild<QTableWidget*>(u"VLE_Cnv"_s)->rowCount();
     }
-    static std::string reported;
-    if (!failure.isEmpty()) {
-        reported = failure.toStdString();
-        state.SkipWithError(reported.c_str());
-    } else if (rows != 1000) {
+    if (!wk::bench::SkipIfAnErrorWasShown(state) && rows != 1000)
         state.SkipWithError("the table is not shown whole");
-    }
 }
 BENCHMARK(OpenWithALargeConversionTable)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

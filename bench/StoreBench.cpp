@@ -1,6 +1,7 @@
 // The store on a library of 100 000 phrases in 10 dictionaries of 10 categories each:
 // the lists the main window loads, one clipboard capture, a long capture split per line,
 // opening a connection, and a backup of the whole library.
+#include "bench/support/ProcessStatus.h"
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
 #include "settings/ActiveSettings.h"
@@ -9,12 +10,12 @@
 #include "store/DatabaseFiles.h"
 #include "store/datetext/RegionalSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -171,16 +172,6 @@ void TrimAFiftyMegabyteLog(benchmark::State& state)
 }
 BENCHMARK(TrimAFiftyMegabyteLog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A line of /proc/self/status in kB, e.g. "VmHWM:" (the peak resident size).
-double StatusKilobytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size()));
-    return 0;
-}
-
 // The options dialog's backup of a 100 000-phrase database; the peak resident size is
 // reset first (clear_refs), so peak_MB is what the backups themselves reached.
 void BackUpTheLibrary(benchmark::State& state)
@@ -188,12 +179,14 @@ void BackUpTheLibrary(benchmark::State& state)
     Library& library = TheLibrary();
     QTemporaryDir target;
     const QString copy = target.filePath(u"Wakuran.wkd"_s);
-    const double before = StatusKilobytes("VmRSS:");
+    const qint64 self = QCoreApplication::applicationPid();
+    const double before = wk::bench::StatusKilobytes(self, "VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";
     for (auto _ : state)
         wk::BackUpDatabase(library.path, wk::kDefaultDbPassword, copy);
-    state.counters["peak_MB"] = StatusKilobytes("VmHWM:") / 1024;
-    state.counters["growth_MB"] = (StatusKilobytes("VmHWM:") - before) / 1024;
+    const double peak = wk::bench::StatusKilobytes(self, "VmHWM:");
+    state.counters["peak_MB"] = peak / 1024;
+    state.counters["growth_MB"] = (peak - before) / 1024;
     state.counters["file_MB"] = double(QFile(copy).size()) / (1024 * 1024);
 }
 BENCHMARK(BackUpTheLibrary)->Unit(benchmark::kMillisecond);
