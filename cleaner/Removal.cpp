@@ -70,10 +70,9 @@ RemovalOutcome RemoveWakuranData(const QString& appDataFolder, const std::functi
         outcome.notDone << u"データフォルダの場所がわからないため、何も削除していません"_s;
         return outcome;
     }
-    QString dataFolder = appDataFolder;
-    while (dataFolder.endsWith(u'/'))
-        dataFolder.chop(1);
-    dataFolder += u"/Wakuran"_s;
+    // The folders and the database the program itself would use, by the same rules.
+    const Folders folders = Folders::Under(QString(), appDataFolder, QString());
+    const QString dataFolder = folders.DataFolder.chopped(1);  // no trailing '/'
 
     struct stat folder {};
     const bool folderThere = ::lstat(Native(dataFolder).constData(), &folder) == 0;
@@ -86,8 +85,6 @@ RemovalOutcome RemoveWakuranData(const QString& appDataFolder, const std::functi
         return outcome;
     }
 
-    // The database the program itself would open, by the same rules.
-    const Folders folders = Folders::Under(QString(), appDataFolder, QString());
     RemoveDatabase(ReadText(ProfileFile(folders.IniPath), SettingKey::DbName, 0, folders), outcome);
 
     if (!folderThere) {
