@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -49,6 +48,7 @@ TForm1::TForm1(DesktopWindows& windows, DesktopFiles& files, QWidget* parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     ui->setupUi(this);
+    CentreEachShow(*this);
     setFixedSize(size());
     ui->Memo1->setPlainText(kMemoLines.join(u'\n'));
     QTextCursor all(ui->Memo1->document());
@@ -62,13 +62,6 @@ TForm1::TForm1(DesktopWindows& windows, DesktopFiles& files, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(*this);
-}
 
 QString TForm1::ReadShellFolder(const QString& valueName)
 {

@@ -36,9 +36,6 @@ public:
     // or an empty text when there is none.
     static QString ReadShellFolder(const QString& valueName);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void SpeedButton1Click();
     void BB_CanClick();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QEvent>
+#include <QObject>
 #include <QScreen>
 #include <QWidget>
 
@@ -13,6 +15,22 @@ inline void CentreOnScreen(QWidget& window)
         frame.moveCenter(shownOn->availableGeometry().center());
         window.move(frame.topLeft());
     }
+}
+
+// Centres `window` each time the program shows it (not when the window system re-shows
+// it), for dialogs that need nothing else at that moment.
+inline void CentreEachShow(QWidget& window)
+{
+    struct Centring final : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !event->spontaneous())
+                CentreOnScreen(*static_cast<QWidget*>(watched));
+            return false;
+        }
+    };
+    window.installEventFilter(new Centring(&window));
 }
 
 } // namespace wk

@@ -10,7 +10,6 @@
 
 #include <QHeaderView>
 #include <QRadioButton>
-#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 using namespace wk::look;
@@ -24,6 +23,7 @@ TF4_DicMove::TF4_DicMove(TDataModule1& dataModule, std::function<QString()> conn
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(PixelFont(GothicP()));
     ui->setupUi(this);
+    CentreEachShow(*this);
     setFixedSize(size());
     choice_ = std::make_unique<DicCateChoice>(dm_, *ui->CB_DicName, *ui->CB_CateName, *ui->Ed_DicCD, *ui->Ed_CateCD);
 
@@ -56,13 +56,6 @@ TF4_DicMove::TF4_DicMove(TDataModule1& dataModule, std::function<QString()> conn
 TF4_DicMove::~TF4_DicMove()
 {
     FormDestroy();
-}
-
-void TF4_DicMove::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(*this);
 }
 
 void TF4_DicMove::FormCreate()

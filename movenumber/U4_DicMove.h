@@ -31,9 +31,6 @@ public:
     TF4_DicMove(TDataModule1& dataModule, std::function<QString()> connectionString, QWidget* parent = nullptr);
     ~TF4_DicMove() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormCreate();
     void FormDestroy();

@@ -8,7 +8,6 @@
 #include "ui_U5_SeqNo.h"
 
 #include <QHeaderView>
-#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 using namespace wk::look;
@@ -22,6 +21,7 @@ TF5_SeqNo::TF5_SeqNo(TDataModule1& dataModule, std::function<QString()> connecti
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(PixelFont(GothicP()));
     ui->setupUi(this);
+    CentreEachShow(*this);
     setFixedSize(size());
     choice_ = std::make_unique<DicCateChoice>(dm_, *ui->CB_DicName, *ui->CB_CateName, *ui->Ed_DicCD, *ui->Ed_CateCD);
 
@@ -57,13 +57,6 @@ TF5_SeqNo::TF5_SeqNo(TDataModule1& dataModule, std::function<QString()> connecti
 TF5_SeqNo::~TF5_SeqNo()
 {
     FormDestroy();
-}
-
-void TF5_SeqNo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(*this);
 }
 
 void TF5_SeqNo::FormCreate()

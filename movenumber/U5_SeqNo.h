@@ -27,9 +27,6 @@ public:
     TF5_SeqNo(TDataModule1& dataModule, std::function<QString()> connectionString, QWidget* parent = nullptr);
     ~TF5_SeqNo() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormCreate();
     void FormDestroy();
