@@ -264,16 +264,23 @@ QString Canonical(const QString& path)
     return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
 }
 
+// Copies the database in use at `from` to `to` as CopyToFile does; `sameFile` is the
+// refusal when the two are one file.
+void CopyInUse(const QString& from, const QString& to, const QString& password, const QString& sameFile)
+{
+    if (SameFile(from, to))
+        throw Error(sameFile);
+    Sqlite source;
+    OpenInUse(source, from, password);
+    CopyToFile(source.Get(), to);
+}
+
 } // namespace
 
 void BackUpDatabase(const QString& dbPath, const QString& password, const QString& target)
 {
     try {
-        if (SameFile(dbPath, target))
-            throw Error(u"使用中のデータベースと同じファイルです"_s);
-        Sqlite source;
-        OpenInUse(source, dbPath, password);
-        CopyToFile(source.Get(), target);
+        CopyInUse(dbPath, target, password, u"使用中のデータベースと同じファイルです"_s);
     } catch (const Error& e) {
         throw Error(u"データベースのバックアップ %1 を作成できません: %2"_s.arg(target, e.Message()));
     }
@@ -356,11 +363,7 @@ void MoveDatabase(const QString& from, const QString& to, const QString& passwor
 {
     const QString context = u"データベースを %1 へ移動できません: %2"_s;
     try {
-        if (SameFile(from, to))
-            throw Error(u"移動先が移動元と同じファイルです"_s);
-        Sqlite source;
-        OpenInUse(source, from, password);
-        CopyToFile(source.Get(), to);
+        CopyInUse(from, to, password, u"移動先が移動元と同じファイルです"_s);
     } catch (const Error& e) {
         throw Error(context.arg(to, e.Message()));
     }
