@@ -5,7 +5,7 @@
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
 #include "core/Pause.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"
 #include "store/datetext/DateText.h"

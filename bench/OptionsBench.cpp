@@ -2,7 +2,7 @@
 // (the environment read, the table loaded and checked), shown once exposed, painted.
 #include "bench/support/DialogBench.h"
 #include "bench/support/ShowExposed.h"
-#include "settings/U2_Option.h"
+#include "options/U2_Option.h"
 #include "settings/ConversionTable.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "cleaner/Unit1.h"
 
-#include "mainwindow/CentreOnScreen.h"
-#include "mainwindow/Messages.h"
+#include "widgets/CentreOnScreen.h"
+#include "widgets/Messages.h"
 #include "platform/DesktopFiles.h"
 #include "platform/DesktopWindows.h"
 #include "store/DataFolder.h"

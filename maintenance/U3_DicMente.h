@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/GridModel.h"
+#include "widgets/GridModel.h"
 #include "store/DataModule.h"
 #include "store/Records.h"
 #include "store/db/Db.h"

@@ -1,7 +1,7 @@
 // Page 4 of the maintenance dialog: the categories of one dictionary.
-#include "maintenance/DicMenteLook.h"
+#include "widgets/DialogLook.h"
 #include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 #include "ui_U3_DicMente.h"
 

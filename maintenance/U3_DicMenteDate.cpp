@@ -1,9 +1,9 @@
 // Page 2 of the maintenance dialog: date-format phrases, whose offset is picked rather
 // than typed.
-#include "maintenance/DicMenteLook.h"
+#include "widgets/DialogLook.h"
 #include "maintenance/EditorLength.h"
 #include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 #include "store/datetext/DateText.h"
 #include "ui_U3_DicMente.h"

@@ -1,9 +1,9 @@
 // Page 1 of the maintenance dialog: the phrases of one category.
 #include "core/Pause.h"
-#include "maintenance/DicMenteLook.h"
+#include "widgets/DialogLook.h"
 #include "maintenance/EditorLength.h"
 #include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 #include "ui_U3_DicMente.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/ClipboardCapture.h"
 
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "settings/ConversionTable.h"
 #include "store/DataModule.h"
 

@@ -1,7 +1,7 @@
 #include "mainwindow/SingleInstance.h"
 
 #include "core/Pause.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/U1_Main.h"
 
 using namespace Qt::StringLiterals;

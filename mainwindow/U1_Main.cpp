@@ -3,8 +3,8 @@
 
 #include "core/Error.h"
 #include "core/ProgramFiles.h"
-#include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
+#include "widgets/ListAdapters.h"
+#include "widgets/Messages.h"
 #include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
 #include "settings/Autostart.h"

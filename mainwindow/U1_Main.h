@@ -2,7 +2,7 @@
 
 #include "mainwindow/ClipboardCapture.h"
 #include "mainwindow/WindowFade.h"
-#include "settings/OptionHost.h"
+#include "options/OptionHost.h"
 #include "platform/Desktop.h"
 #include "settings/ActiveSettings.h"
 #include "settings/Folders.h"

@@ -1,6 +1,6 @@
 // Clipboard capture: every newly copied text becomes a phrase.
 #include "core/Clock.h"
-#include "mainwindow/ListAdapters.h"
+#include "widgets/ListAdapters.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "settings/ConversionTable.h"

@@ -1,5 +1,5 @@
 // The main window's menus and tray, environments, dialogs and shutdown.
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
@@ -7,7 +7,7 @@
 #include "movenumber/U4_DicMove.h"
 #include "movenumber/U5_SeqNo.h"
 #include "settings/Autostart.h"
-#include "settings/U2_Option.h"
+#include "options/U2_Option.h"
 #include "version/U8_About.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"

@@ -1,7 +1,7 @@
 // The 500 ms tick, staying on top, hiding and the tray.
 #include "core/Clock.h"
-#include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
+#include "widgets/ListAdapters.h"
+#include "widgets/Messages.h"
 #include "mainwindow/PopularMenu.h"
 #include "mainwindow/U1_Main.h"
 #include "store/Data.h"

@@ -1,5 +1,5 @@
 #include "core/CommandLine.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TerminationSignals.h"
 #include "mainwindow/ToolImages.h"

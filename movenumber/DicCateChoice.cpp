@@ -1,7 +1,7 @@
 #include "movenumber/DicCateChoice.h"
 
-#include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
+#include "widgets/ListAdapters.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "movenumber/U4_DicMove.h"
 
 #include "core/Pause.h"
-#include "maintenance/DicMenteLook.h"
-#include "mainwindow/CentreOnScreen.h"
-#include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
+#include "widgets/DialogLook.h"
+#include "widgets/CentreOnScreen.h"
+#include "widgets/ListAdapters.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 #include "ui_U4_DicMove.h"
 

@@ -1,9 +1,9 @@
 #include "movenumber/U5_SeqNo.h"
 
-#include "maintenance/DicMenteLook.h"
-#include "mainwindow/CentreOnScreen.h"
-#include "mainwindow/ListAdapters.h"
-#include "mainwindow/Messages.h"
+#include "widgets/DialogLook.h"
+#include "widgets/CentreOnScreen.h"
+#include "widgets/ListAdapters.h"
+#include "widgets/Messages.h"
 #include "store/Data.h"
 #include "ui_U5_SeqNo.h"
 

@@ -1,6 +1,6 @@
 #include "version/U8_About.h"
 
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "platform/DesktopFiles.h"
 #include "store/ActivityLog.h"
 #include "ui_U8_About.h"

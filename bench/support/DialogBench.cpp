@@ -1,7 +1,7 @@
 #include "bench/support/DialogBench.h"
 
 #include "core/Pause.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // WakuranClean's window, offscreen, over a temporary data home and a desktop that answers
 // from the test: the running check, the outcome messages, and leaving without removing.
 #include "cleaner/Unit1.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"
 #include "tests/support/ScopedEnv.h"

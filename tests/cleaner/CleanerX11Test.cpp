@@ -1,7 +1,7 @@
 // WakuranClean's running check against a real window of Wakuran's class and title on the
 // X server, shown and hidden in the tray, with no instance lock to give it away.
 #include "cleaner/Unit1.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "tests/x11/X11Support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The maintenance dialog's category page.
-#include "maintenance/RowColours.h"
+#include "widgets/RowColours.h"
 #include "tests/maintenance/DicMenteFixture.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 // The maintenance dialog's date-format page: the offset picked with sign, count and unit,
 // the stored text composed from them, the preview for today.
 #include "core/Clock.h"
-#include "maintenance/RowColours.h"
+#include "widgets/RowColours.h"
 #include "tests/maintenance/DicMenteFixture.h"
 
 #include <QSpinBox>

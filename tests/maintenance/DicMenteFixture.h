@@ -5,7 +5,7 @@
 // write answered by the test.
 #include "core/Pause.h"
 #include "maintenance/U3_DicMente.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "platform/fake/FakeFiles.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/FindControl.h"

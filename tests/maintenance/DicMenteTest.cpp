@@ -1,5 +1,5 @@
 // The maintenance dialog's frame and its dictionary page.
-#include "maintenance/RowColours.h"
+#include "widgets/RowColours.h"
 #include "tests/maintenance/DicMenteFixture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The maintenance dialog's phrase page: choosing a category, refilling, new entries,
 // saving and cancelling, and texts of every kind saved as they are.
-#include "maintenance/RowColours.h"
+#include "widgets/RowColours.h"
 #include "tests/maintenance/DicMenteFixture.h"
 
 #include "store/db/Db.h"

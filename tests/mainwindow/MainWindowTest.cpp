@@ -1,6 +1,6 @@
 #include "core/Clock.h"
 #include "core/Pause.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"

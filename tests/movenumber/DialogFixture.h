@@ -3,7 +3,7 @@
 // The move, renumbering and version dialogs on a real database made from the template,
 // with the message boxes and the wait after a move answered by the test.
 #include "core/Pause.h"
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // The options dialog on a settings file, conversion files and a database of a temporary
 // data folder, with the main window's side recorded and the message boxes and file
 // dialogs answered by the test.
-#include "mainwindow/Messages.h"
-#include "settings/U2_Option.h"
+#include "widgets/Messages.h"
+#include "options/U2_Option.h"
 #include "settings/SettingKeys.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/FindControl.h"

@@ -1,6 +1,6 @@
 // The maintenance dialog's grids: what each page's query lists, on a real database made
 // from the template, and what the grid shows of it.
-#include "maintenance/GridModel.h"
+#include "widgets/GridModel.h"
 #include "store/Data.h"
 #include "store/db/Db.h"
 #include "tests/store/StoreFixture.h"

@@ -1,7 +1,7 @@
-#include "settings/U2_Option.h"
+#include "options/U2_Option.h"
 
-#include "mainwindow/CentreOnScreen.h"
-#include "mainwindow/Messages.h"
+#include "widgets/CentreOnScreen.h"
+#include "widgets/Messages.h"
 #include "store/DatabaseFiles.h"
 #include "store/db/Db.h"
 #include "ui_U2_Option.h"

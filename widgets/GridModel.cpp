@@ -1,6 +1,6 @@
-#include "maintenance/GridModel.h"
+#include "widgets/GridModel.h"
 
-#include "mainwindow/ListAdapters.h"
+#include "widgets/ListAdapters.h"
 #include "store/db/Db.h"
 
 using namespace Qt::StringLiterals;

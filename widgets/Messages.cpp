@@ -1,4 +1,4 @@
-#include "mainwindow/Messages.h"
+#include "widgets/Messages.h"
 
 #include "core/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/OptionHost.h"
+#include "options/OptionHost.h"
 #include "settings/ConversionTable.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "maintenance/DicMenteLook.h"
+#include "widgets/DialogLook.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-// How the maintenance dialog's pages look: colours, fonts with their fall-backs, grids.
-#include "maintenance/GridModel.h"
+// How the dialogs look: colours, fonts with their fall-backs, grids.
+#include "widgets/GridModel.h"
 
 #include <QColor>
 #include <QFont>
