@@ -27,6 +27,18 @@ MessageBoxes& Messages()
             return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                 == QMessageBox::Yes;
         },
+        [](QWidget* parent, const QString& text, const QString& caption) {
+            switch (QMessageBox::question(parent, caption, text,
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                          QMessageBox::Yes)) {
+            case QMessageBox::Yes:
+                return Answer::Yes;
+            case QMessageBox::No:
+                return Answer::No;
+            default:
+                return Answer::Cancel;
+            }
+        },
         [](QWidget* parent, const FileQuestion& question) {
             QFileDialog dialog(parent, QString(), question.folder, question.filter);
             dialog.setAcceptMode(question.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -17,12 +17,16 @@ struct FileQuestion {
     QString defaultSuffix;  // without the dot
 };
 
+// The answer to a question that may also be withdrawn: はい / いいえ / キャンセル.
+enum class Answer { Yes, No, Cancel };
+
 // The program's message boxes and file dialogs, one function each, so tests can answer them.
 struct MessageBoxes {
     std::function<void(QWidget* parent, const QString& text, const QString& caption)> inform;
     std::function<bool(QWidget* parent, const QString& text, const QString& caption)> confirm;  // OK / Cancel
     std::function<void(QWidget* parent, const QString& text)> error;
     std::function<bool(QWidget* parent, const QString& text, const QString& caption)> ask;  // Yes / No
+    std::function<Answer(QWidget* parent, const QString& text, const QString& caption)> askOrCancel;
     // The chosen file's path; empty when the user cancels.
     std::function<QString(QWidget* parent, const FileQuestion& question)> chooseFile;
 };
