@@ -109,7 +109,7 @@ private:
                 rec.CateCD = FindCateCD(dm_, rec.DicCD, today);
             }
         }
-        rec.SeqNo = NextSeqNo(dm_, rec.DicCD, rec.CateCD).toInt();
+        rec.SeqNo = NextSeqNoNumber(dm_, rec.DicCD, rec.CateCD);
         rec.StrTxt = request.conversionFile.isEmpty() ? text : ApplyConversionTable(text, request.conversionFile);
         InsertStrTxt(dm_, rec, request.split);
         SaveClipbdMemo(dm_, text);

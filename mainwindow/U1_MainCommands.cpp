@@ -236,6 +236,9 @@ void TF1_Main::FormClose()
     // A capture under way is finished, not cut off.
     capture_.reset();
     dm_.CloseAll();
+    // The database file alone then holds every row, so it can be copied while we are not
+    // running; the rows are safe in the log anyway should this fail.
+    SwallowErrors([this] { FoldJournalIntoDatabase(activeSettings_.ConnectionString); });
     const auto leaveWatch = qScopeGuard([this] { desktop_.UnwatchClipboard(); });
     const ClosingState state = CurrentClosingState();
     ReportErrors(this, [this] { WriteLog(folders_.LogPath, kLogEnd); });

@@ -6,6 +6,8 @@
 #include "store/datetext/RegionalSettings.h"
 #include "store/TextSplit.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace wk {
@@ -302,6 +304,17 @@ QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD)
     return NextCode(OpenFirst(dm, u"R"_s, u"SELECT SeqNo FROM T_Str WHERE (Cate1CD = " + CodeLiteral(dicCD)
                                               + u") AND (Cate2CD = " + CodeLiteral(cateCD) + u") ORDER BY SeqNo DESC;"),
                     1);
+}
+
+int NextSeqNoNumber(TDataModule1& dm, const QString& dicCD, const QString& cateCD)
+{
+    const QString next = NextSeqNo(dm, dicCD, cateCD);
+    bool ok = false;
+    const int number = next.toInt(&ok);
+    if (!ok)
+        throw Error(u"カテゴリの番号が上限（%1）に達しました。番号順並べ替えで番号を詰めてください"_s.arg(
+            std::numeric_limits<int>::max()));
+    return number;
 }
 
 void IncFovCount(TDataModule1& dm, const QString& autoNo)

@@ -58,6 +58,8 @@ void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows);
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split);
 void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec);
 QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD);
+// The same as a number; throws wk::Error when the category's numbers have run out.
+int NextSeqNoNumber(TDataModule1& dm, const QString& dicCD, const QString& cateCD);
 void IncFovCount(TDataModule1& dm, const QString& autoNo);
 void ClearFovCount(TDataModule1& dm);
 QString LoadClipbdMemo(TDataModule1& dm);

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/TextFile.h"
+#include "store/db/Db.h"
 #include "store/db/DbPassword.h"
 
 #include <QDeadlineTimer>
@@ -118,6 +119,8 @@ void CheckRegularFile(const QString& path)
     }
     if (!S_ISREG(st.st_mode))
         throw Error(u"通常のファイルではありません"_s);
+    if (const QString companion = IrregularCompanion(path); !companion.isEmpty())
+        throw Error(companion + u" は通常のファイルではありません");
 }
 
 void CheckPassword(sqlite3* db, const QString& password)

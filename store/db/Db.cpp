@@ -152,6 +152,31 @@ ConnectionParts ParseConnectionString(const QString& connectionString)
             connectionString.sliced(password + kPassword.size())};
 }
 
+QString IrregularCompanion(const QString& databasePath)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = databasePath + QLatin1String(suffix);
+        struct stat info {};
+        if (::stat(QFile::encodeName(companion).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return companion;
+    }
+    return QString();
+}
+
+void FoldJournalIntoDatabase(const QString& connectionString)
+{
+    DbConnection connection;
+    connection.ConnectionString = connectionString;
+    connection.Mode = ConnectMode::ReadWrite;
+    sqlite3* db = connection.Handle();
+    // Only a writer may fold the log back, and the last writer to close removes it; a
+    // reader closing last would leave the newest rows in the log alone.
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        throw Error(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))));
+    connection.Close();
+}
+
 DbConnection::~DbConnection()
 {
     Close();
@@ -171,6 +196,8 @@ void DbConnection::Open()
     struct stat info {};
     if (::stat(nativePath.constData(), &info) == 0 && !S_ISREG(info.st_mode))
         throw Error(parts.dataSource + u" は通常のファイルではありません");
+    if (const QString companion = IrregularCompanion(parts.dataSource); !companion.isEmpty())
+        throw Error(companion + u" は通常のファイルではありません");
     // Never create a file: a missing database is an error the caller reports.
     const int flags = Mode == ConnectMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;

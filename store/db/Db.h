@@ -27,6 +27,15 @@ ConnectionParts ParseConnectionString(const QString& connectionString);
 
 enum class ConnectMode { Read, ReadWrite };
 
+// The engine opens a database's journal and shared-memory files beside it; one that is a
+// pipe or a device would hang it. The path of the first such companion, or empty.
+QString IrregularCompanion(const QString& databasePath);
+
+// Writes the write-ahead log back into the database file and, when no other connection
+// holds the file, removes the log and its shared-memory file, so that the database file
+// alone holds every row. Throws wk::Error when the file cannot be opened.
+void FoldJournalIntoDatabase(const QString& connectionString);
+
 // One connection to the phrase database. It opens by itself at the first statement and
 // stays open until Close; the password is checked every time it opens.
 class DbConnection {

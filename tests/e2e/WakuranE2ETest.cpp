@@ -556,6 +556,8 @@ TEST_F(WakuranE2E, EndingSignalsCloseAsTheCloseButtonDoes)
         EXPECT_TRUE(log().endsWith(u"：終了\r\n"_s)) << log().toStdString();
         EXPECT_TRUE(ini().contains(u"DicPath=クリップボード"_s)) << ini().toStdString();
         EXPECT_TRUE(ini().contains(u"Width="_s));
+        // The log is folded back, so the database file alone holds the last copy.
+        EXPECT_FALSE(QFile::exists(dataFolder() + u"Wakuran.wkd-wal"_s));
     }
 }
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <stdexcept>
 #include <semaphore>
 
@@ -761,6 +762,39 @@ TEST_F(MainWindowTest, ACopyThatCannotBeStoredSaysSoUntilOneIs)
     EXPECT_TRUE(problem->isHidden());
     EXPECT_EQ(tray.toolTip(), u"Wakuran4"_s);
     EXPECT_EQ(phrases(), QStringList({u"stored"_s, u"stored again"_s}));
+}
+
+TEST_F(MainWindowTest, ACategoryWhoseNumbersRanOutRefusesTheCopyAndKeepsItsText)
+{
+    start();
+    copy(u"first"_s);
+    const QString dicCD = FindDicCD(dm, kClipboardDicName);
+    const QString cateCD = FindCateCD(dm, dicCD, u"2024/05/20"_s);
+    InsertStrTxt(dm, {0, dicCD, cateCD, std::numeric_limits<int>::max(), u"last number"_s, QString(), false, false}, {});
+    dm.CloseAll();
+    copy(u"beyond"_s);
+    const QLabel& problem = control<QLabel>(u"SB_Text2Capture"_s);
+    EXPECT_FALSE(problem.isHidden());
+    EXPECT_TRUE(problem.text().contains(u"番号が上限"_s)) << problem.text().toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << "no box per copy";
+    refillAfterADialog();
+    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"last number"_s})) << "neither the text nor a 0 is stored";
+    EXPECT_EQ(LoadClipbdMemo(dm), u"first"_s) << "the refused text is not taken for handled";
+}
+
+TEST_F(MainWindowTest, AfterQuitTheDatabaseFileAloneHoldsTheNewestCopy)
+{
+    start();
+    copy(u"the newest copy"_s);
+    dm.CloseAll();  // the test's own look-ups are not the program's
+    window->close();
+    EXPECT_FALSE(QFile::exists(folders.DefaultDbPath + u"-wal"_s));
+    EXPECT_FALSE(QFile::exists(folders.DefaultDbPath + u"-shm"_s));
+    const QString alone = dir.path(u"alone.wkd"_s);
+    ASSERT_TRUE(QFile::copy(folders.DefaultDbPath, alone));
+    TDataModule1 copied([&] { return BuildConnectionString(alone, kDefaultDbPassword); });
+    EXPECT_EQ(LoadClipbdMemo(copied), u"the newest copy"_s);
+    EXPECT_NE(FindCateCD(copied, FindDicCD(copied, kClipboardDicName), u"2024/05/20"_s), QString());
 }
 
 TEST_F(MainWindowTest, AStoredPlaceBeyondTheScreenIsBroughtOntoIt)

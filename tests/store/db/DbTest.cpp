@@ -116,6 +116,55 @@ TEST_F(UnusableDatabase, OnlyARegularFileIsOpened)
               QString());
 }
 
+// The engine opens the log and the shared-memory file beside the database; a pipe planted
+// there would hang it as surely as one in the database's place.
+TEST_F(UnusableDatabase, ACompanionThatIsNoRegularFileIsRefused)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = dbPath + QLatin1String(suffix);
+        for (bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(suffix) + (fifo ? " pipe" : " folder"));
+            if (fifo)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QDir().mkdir(companion));
+            for (ConnectMode mode : {ConnectMode::Read, ConnectMode::ReadWrite}) {
+                const std::optional<QString> error = OpenErrorWithin(connectionString, mode);
+                ASSERT_TRUE(error.has_value()) << "the open hung";
+                EXPECT_EQ(*error, companion + u" は通常のファイルではありません");
+            }
+            ASSERT_TRUE(fifo ? QFile::remove(companion) : QDir().rmdir(companion));
+        }
+    }
+    EXPECT_EQ(OpenErrorWithin(connectionString, ConnectMode::ReadWrite), QString());
+}
+
+// At quit the log is folded back: the database file alone, copied without its companions,
+// holds the newest rows, and no companion is left beside it.
+TEST_F(StoreTest, FoldingTheJournalLeavesEveryRowInTheDatabaseFileAlone)
+{
+    InsertDic(dm, {u"11"_s, u"最後の辞書"_s, u"さ"_s, false});
+    NextDicCD(dm);  // a reader open on another channel, as the main window's lists are
+    dm.PrepareDicLookup(u"R"_s);
+    dm.ADOQuery4.SQL = QStringList{u"SELECT Cate1Name FROM Tm_Cate1"_s};
+    dm.ADOQuery4.Open();
+    dm.CloseAll();
+    ASSERT_TRUE(QFile::exists(dbPath + u"-wal"_s)) << "the row sits in the log";
+
+    FoldJournalIntoDatabase(connectionString);
+    EXPECT_FALSE(QFile::exists(dbPath + u"-wal"_s));
+    EXPECT_FALSE(QFile::exists(dbPath + u"-shm"_s));
+    const QString alone = dir.path(u"copy.wkd"_s);
+    ASSERT_TRUE(QFile::copy(dbPath, alone));
+    TDataModule1 copy([&] { return BuildConnectionString(alone, kDefaultDbPassword); });
+    EXPECT_EQ(FindDicCD(copy, u"最後の辞書"_s), u"11"_s);
+    copy.CloseAll();
+
+    QFile::remove(dbPath);
+    EXPECT_THROW(FoldJournalIntoDatabase(connectionString), Error) << "a missing file is not made";
+    EXPECT_FALSE(QFile::exists(dbPath));
+}
+
 // The password record's numbers come from the file; edited ones are reported as damage
 // at once, rather than set the program hashing for years.
 TEST_F(UnusableDatabase, ImplausiblePasswordRecordIsDamage)
