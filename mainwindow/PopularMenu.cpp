@@ -1,5 +1,7 @@
 #include "mainwindow/PopularMenu.h"
 
+#include "store/TextSplit.h"
+
 namespace wk {
 
 QStringList PopularCaptions(const QList<PopularRow>& rows)
@@ -9,7 +11,7 @@ QStringList PopularCaptions(const QList<PopularRow>& rows)
     for (const PopularRow& row : rows) {
         const QString count = QString::number(row.fovCount);
         widest = std::max(widest, count.size());
-        captions.append(QString(widest - count.size(), u' ') + count + u" ：  " + row.label.left(24));
+        captions.append(QString(widest - count.size(), u' ') + count + u" ：  " + OnOneLine(CutWithEllipsis(row.label, 24)));
     }
     return captions;
 }

@@ -1,5 +1,6 @@
 // The main window: creation, first showing and the three lists.
 #include "mainwindow/U1_Main.h"
+#include "mainwindow/EmptyListHint.h"
 
 #include "core/Error.h"
 #include "core/ProgramFiles.h"
@@ -122,6 +123,8 @@ void TF1_Main::SetUpControls()
 
     ui->LB_StrList->setItemDelegate(new OneLineRowDelegate(ui->LB_StrList));
     ui->LB_StrList->viewport()->installEventFilter(this);  // the rows' hints
+    auto* firstSteps = new EmptyListHint(*ui->LB_StrList, u"「辞」で辞書・カテゴリ・登録語を作成できます"_s);
+    firstSteps->setObjectName(u"LB_StrListHint"_s);
     ui->CB_DicList->setFont(WindowFont({u"ＭＳ Ｐ明朝"_s, u"IPAPMincho"_s, u"Noto Serif CJK JP"_s}));
 
     ui->PB_RS->installEventFilter(this);

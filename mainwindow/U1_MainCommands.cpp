@@ -207,8 +207,18 @@ void TF1_Main::MB_AutostartClick()
 void TF1_Main::MB_HelpClick()
 {
     // The help is an HTML page beside the program, shown by the desktop's viewer.
-    if (!desktop_.OpenHelp(u"Wakuran.html"_s))
-        Messages().error(this, u"ヘルプを表示できません"_s);
+    const HelpOpening help = desktop_.OpenHelp(u"Wakuran.html"_s);
+    switch (help.problem) {
+    case HelpOpening::Shown:
+        return;
+    case HelpOpening::Missing:
+        Messages().error(this, u"ヘルプを表示できません。\nヘルプのページが見つかりません：\n%1"_s.arg(help.path));
+        return;
+    case HelpOpening::NoViewer:
+        Messages().error(this, u"ヘルプを表示できません。\nページを開くプログラム（xdg-open）がないか、開けませんでした。"
+                               u"次のファイルをブラウザーで開いてください：\n%1"_s.arg(help.path));
+        return;
+    }
 }
 
 void TF1_Main::TB_EndClick()

@@ -14,6 +14,14 @@ enum class InstanceLock {
     Unavailable,   // no lock could be made; carry on without the instance test
 };
 
+// Whether the help page was shown, and where it is (or was looked for), so a user can
+// open it by hand.
+struct HelpOpening {
+    enum Problem { Shown, Missing, NoViewer };
+    Problem problem = Shown;
+    QString path;
+};
+
 // The four numbers of the version record embedded in the program file.
 using FileVersion = std::array<quint16, 4>;
 
@@ -32,8 +40,8 @@ public:
     virtual bool MoveFolderToTrash(const QString& path) = 0;
     // Returns at once. A bare name is looked for beside the program; a missing file beeps.
     virtual void PlaySound(const QString& fileName) = 0;
-    // A bare name is looked for beside the program; false when no viewer took it.
-    virtual bool OpenHelp(const QString& fileName) = 0;
+    // A bare name is looked for beside the program, then among the installed files.
+    virtual HelpOpening OpenHelp(const QString& fileName) = 0;
     virtual std::optional<FileVersion> ProgramFileVersion() = 0;
 };
 

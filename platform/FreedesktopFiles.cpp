@@ -66,12 +66,15 @@ void FreedesktopFiles::PlaySound(const QString& fileName)
         QApplication::beep();
 }
 
-bool FreedesktopFiles::OpenHelp(const QString& fileName)
+HelpOpening FreedesktopFiles::OpenHelp(const QString& fileName)
 {
     const QString path = BesideProgram(fileName);
     if (!QFileInfo(path).isFile())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return {HelpOpening::Missing, path};
+    // xdg-open, which hands the page to the desktop's browser.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {HelpOpening::NoViewer, path};
+    return {HelpOpening::Shown, path};
 }
 
 std::optional<FileVersion> FreedesktopFiles::ProgramFileVersion()

@@ -15,7 +15,7 @@ public:
     // Starts the first sound player found and returns at once; beeps when there is no file
     // or no player.
     void PlaySound(const QString& fileName) override;
-    bool OpenHelp(const QString& fileName) override;
+    HelpOpening OpenHelp(const QString& fileName) override;
     std::optional<FileVersion> ProgramFileVersion() override;
 };
 

@@ -69,14 +69,6 @@ QString RenderedText(const DbQuery& q)
     return RenderStrTxt(q.FieldByName(u"StrTxt"_s).AsString(), q.FieldByName(u"TimeFlg"_s).AsBoolean());
 }
 
-QString FirstLine(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n')
-            return text.first(i);
-    }
-    return text;
-}
 
 
 void LoadNames(TDataModule1& dm, const ListQuery& query, ListTarget& list)
@@ -497,7 +489,8 @@ ListQuery PopularQuery(int rowCount)
 
 void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo)
 {
-    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](ListedTexts& texts, const DbQuery& q) { return FirstLine(texts.Of(q)); });
+    // Every line, not only the first: a row marks the line breaks a send would type as Enter.
+    LoadPhrases(dm, query, LB_StrList, StrListAutoNo, [](ListedTexts& texts, const DbQuery& q) { return texts.Of(q); });
 }
 
 void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,

@@ -108,4 +108,23 @@ QStringList SplitLines(QStringView text)
     return lines;
 }
 
+QString OnOneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
+    for (const char16_t lineBreak : {u'\r', u'\n', char16_t(0x2028), char16_t(0x2029)})
+        text.replace(QChar(lineBreak), u'↵');
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+QString CutWithEllipsis(const QString& text, qsizetype characters)
+{
+    if (text.size() <= characters)
+        return text;
+    qsizetype kept = characters;
+    if (kept > 0 && text[kept - 1].isHighSurrogate())
+        --kept;
+    return text.first(kept) + u'…';
+}
+
 } // namespace wk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QStringView>
 
@@ -17,5 +18,13 @@ qsizetype CommaListItemsEnd(QStringView text, int count);
 
 // Lines ended by CR LF, a lone CR or a lone LF; a break at the very end adds no empty line.
 QStringList SplitLines(QStringView text);
+
+// The text on one line, as a row or a menu item shows it: each line break (CR LF, CR, LF,
+// the Unicode line and paragraph separators) becomes "↵" and a tab a blank.
+QString OnOneLine(QString text);
+
+// At most `characters` UTF-16 units of the text, never cutting a surrogate pair, and "…"
+// after it when something was cut.
+QString CutWithEllipsis(const QString& text, qsizetype characters);
 
 } // namespace wk

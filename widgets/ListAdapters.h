@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Data.h"
+#include "store/TextSplit.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -13,15 +14,7 @@ namespace wk {
 // repaint would freeze the window, and no one reads past a screenful anyway.
 inline QString RowText(const QString& text)
 {
-    constexpr qsizetype kShown = 1000;
-    QString row = text.size() <= kShown ? text : text.first(kShown) + u'…';
-    row.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
-    row.replace(u'\r', u'↵');
-    row.replace(u'\n', u'↵');
-    row.replace(QChar(0x2028), u'↵');
-    row.replace(QChar(0x2029), u'↵');
-    row.replace(u'\t', u' ');
-    return row;
+    return OnOneLine(CutWithEllipsis(text, 1000));
 }
 
 // The main window's list widgets as the store fills them. Names are the key back to

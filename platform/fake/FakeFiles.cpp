@@ -27,10 +27,10 @@ void FakeFiles::PlaySound(const QString& fileName)
     calls << u"PlaySound "_s + fileName;
 }
 
-bool FakeFiles::OpenHelp(const QString& fileName)
+HelpOpening FakeFiles::OpenHelp(const QString& fileName)
 {
     calls << u"OpenHelp "_s + fileName;
-    return true;
+    return help;
 }
 
 std::optional<FileVersion> FakeFiles::ProgramFileVersion()

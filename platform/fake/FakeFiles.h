@@ -14,13 +14,14 @@ public:
     QList<InstanceLock> lockAnswers;  // answered first, one per call, before `lock`
     bool heldElsewhere = false;  // what IsSingleInstanceHeld answers
     bool trashWorks = true;
+    HelpOpening help;  // what OpenHelp answers
     std::optional<FileVersion> version = FileVersion{4, 4, 0, 1};
 
     InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
     bool IsSingleInstanceHeld(const QString& name) override;
     bool MoveFolderToTrash(const QString& path) override;
     void PlaySound(const QString& fileName) override;
-    bool OpenHelp(const QString& fileName) override;
+    HelpOpening OpenHelp(const QString& fileName) override;
     std::optional<FileVersion> ProgramFileVersion() override;
 };
 

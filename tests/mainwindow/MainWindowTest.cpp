@@ -195,11 +195,11 @@ TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
     copy(u"second\r\nline"_s);  // the same text again is not stored twice
     copy(QString());            // nothing to register
     EXPECT_EQ(Rows(categoryList()), QStringList{u"2024/05/20"_s});
-    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s}));
+    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second↵line"_s}));
 
     item(u"TB_Option"_s).trigger();  // one phrase per line, in memory only
     copy(u"a\nb"_s);
-    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second"_s, u"a"_s, u"b"_s}));
+    EXPECT_EQ(phrases(), QStringList({u"first"_s, u"second↵line"_s, u"a"_s, u"b"_s}));
     EXPECT_TRUE(ini().contains(u"1Line=0\r\n"_s)) << "the split mode stays in memory";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, DoubleClickTypesIntoTheTargetAndCounts)
 
     const QList<QAction*> items = openTrayMenu();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), u"2 ：  ab\r\ncd\tx"_s);
+    EXPECT_EQ(items[0]->text(), u"2 ：  ab↵cd x"_s);
     EXPECT_EQ(items[2]->text(), u"終了"_s);
 }
 
@@ -618,8 +618,8 @@ TEST_F(MainWindowTest, RowsStayOneLineHighInBothModesAndHintTheWholePhrase)
             EXPECT_LE(list.visualItemRect(list.item(row)).width(), list.viewport()->width()) << "row " << row;
             EXPECT_FALSE(list.item(row)->text().contains(u'\n')) << "row " << row;
         }
-        EXPECT_EQ(list.item(1)->text(), reading ? u"山田太郎↵営業部↵TEL 03-1234-5678↵FAX 03-1234-5679↵<b>not markup</b>"_s
-                                               : u"山田太郎"_s);
+        // A phrase of several lines never passes for a one-line phrase.
+        EXPECT_EQ(list.item(1)->text(), u"山田太郎↵営業部↵TEL 03-1234-5678↵FAX 03-1234-5679↵<b>not markup</b>"_s);
         EXPECT_EQ(list.textElideMode(), Qt::ElideRight);
         EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
@@ -787,7 +787,7 @@ TEST_F(MainWindowTest, AfterQuitTheDatabaseFileAloneHoldsTheNewestCopy)
     start();
     copy(u"the newest copy"_s);
     dm.CloseAll();  // the test's own look-ups are not the program's
-    window->close();
+    window.reset();  // ends as a quit does, without ending the test program
     EXPECT_FALSE(QFile::exists(folders.DefaultDbPath + u"-wal"_s));
     EXPECT_FALSE(QFile::exists(folders.DefaultDbPath + u"-shm"_s));
     const QString alone = dir.path(u"alone.wkd"_s);
@@ -795,6 +795,49 @@ TEST_F(MainWindowTest, AfterQuitTheDatabaseFileAloneHoldsTheNewestCopy)
     TDataModule1 copied([&] { return BuildConnectionString(alone, kDefaultDbPassword); });
     EXPECT_EQ(LoadClipbdMemo(copied), u"the newest copy"_s);
     EXPECT_NE(FindCateCD(copied, FindDicCD(copied, kClipboardDicName), u"2024/05/20"_s), QString());
+}
+
+TEST_F(MainWindowTest, AHelpThatCannotBeShownSaysWhyAndWhereThePageIs)
+{
+    start();
+    struct Case {
+        HelpOpening::Problem problem;
+        QString why;
+    };
+    const Case cases[] = {
+        {HelpOpening::Missing, u"見つかりません"_s},
+        {HelpOpening::NoViewer, u"xdg-open"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        errors.clear();
+        desktop.help = {c.problem, u"/usr/share/wakuran/Wakuran.html"_s};
+        item(u"MB_Help"_s).trigger();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(c.why)) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(u"/usr/share/wakuran/Wakuran.html"_s)) << errors[0].toStdString();
+    }
+    errors.clear();
+    desktop.help = {HelpOpening::Shown, u"/usr/share/wakuran/Wakuran.html"_s};
+    item(u"TB_Help"_s).trigger();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, AnEmptyPhraseListSaysHowToBegin)
+{
+    start();
+    const QLabel& hint = control<QLabel>(u"LB_StrListHint"_s);
+    EXPECT_TRUE(phrases().isEmpty());
+    EXPECT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.text(), u"「辞」で辞書・カテゴリ・登録語を作成できます"_s);
+    copy(u"the first phrase"_s);
+    ASSERT_EQ(phrases(), QStringList{u"the first phrase"_s});
+    EXPECT_FALSE(hint.isVisible()) << "gone once a phrase is listed";
+    InsertDic(dm, {u"11"_s, u"空の辞書"_s, u"か"_s, false});
+    refillAfterADialog();
+    chooseDictionary(u"空の辞書"_s);
+    EXPECT_TRUE(phrases().isEmpty());
+    EXPECT_TRUE(hint.isVisible()) << "back for an empty category";
 }
 
 TEST_F(MainWindowTest, AStoredPlaceBeyondTheScreenIsBroughtOntoIt)

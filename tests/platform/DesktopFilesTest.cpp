@@ -233,7 +233,9 @@ TEST(DesktopFiles, BareNamesLieBesideTheProgram)
     EXPECT_EQ(BesideProgram(u"OK.wav"_s), QCoreApplication::applicationDirPath() + u"/OK.wav"_s);
     EXPECT_EQ(BesideProgram(u"/usr/share/x.wav"_s), u"/usr/share/x.wav"_s);
     FreedesktopFiles files;
-    EXPECT_FALSE(files.OpenHelp(u"no-such-help.html"_s));
+    const HelpOpening missing = files.OpenHelp(u"no-such-help.html"_s);
+    EXPECT_EQ(missing.problem, HelpOpening::Missing);
+    EXPECT_TRUE(missing.path.endsWith(u"/no-such-help.html"_s)) << missing.path.toStdString();
     files.PlaySound(u"no-such-sound.wav"_s);  // returns at once, no widgets: nothing to beep with
 }
 

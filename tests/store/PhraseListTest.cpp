@@ -68,14 +68,14 @@ TEST_F(PhraseListTest, TenSortOrdersWithTiesByEntry)
     EXPECT_EQ(list.selected, -1);
 }
 
-TEST_F(PhraseListTest, ItemsShowFirstLineOrReadingAndSelectTheFirst)
+TEST_F(PhraseListTest, ItemsShowTheWholeTextOrReadingAndSelectTheFirst)
 {
     add(u"line1\r\nline2\nline3"_s, 1);
     add(u"text\rmore"_s, 2, u"よみ"_s);
     add(QString(), 3);
     const ListQuery query = StrListQuery(u"辞書"_s, u"分類"_s, 5);
     load(query);
-    EXPECT_EQ(list.items, QStringList({u"line1"_s, u"text"_s, QString()}));
+    EXPECT_EQ(list.items, QStringList({u"line1\r\nline2\nline3"_s, u"text\rmore"_s, QString()}));
     EXPECT_EQ(list.selected, 0);
     LoadStrListYomi(dm, query, list, autoNos);
     EXPECT_EQ(list.items, QStringList({u"line1\r\nline2\nline3"_s, u"よみ"_s, QString()}));
