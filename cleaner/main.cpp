@@ -1,5 +1,6 @@
 // WakuranClean: removes a user's Wakuran data before the program is uninstalled.
 #include "cleaner/Unit1.h"
+#include "widgets/Messages.h"
 #include "core/CommandLine.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Session.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
         return 1;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("WakuranClean"));
+    wk::InstallJapaneseQtTexts(application);
     wk::X11Desktop desktop;
     wk::TForm1 form(desktop, desktop);
     form.show();

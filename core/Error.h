@@ -18,4 +18,9 @@ private:
 // "<path> に書き込めません": the text every refused file write reports.
 QString CannotWriteMessage(const QString& path);
 
+// An error's text as the user reads it. The engine and the system speak English ("database
+// is locked", "Permission denied"): such a text gets a Japanese sentence that says what
+// could not be done and why, and keeps the original after it. Japanese texts pass as they are.
+QString ForUser(const QString& message);
+
 } // namespace wk

@@ -1,5 +1,6 @@
 // Clipboard capture: every newly copied text becomes a phrase.
 #include "core/Clock.h"
+#include "core/Error.h"
 #include "widgets/ListAdapters.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
@@ -90,7 +91,8 @@ void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
 
 void TF1_Main::ShowCaptureProblem(const QString& error)
 {
-    const QString said = error.isEmpty() ? QString() : u"コピーを登録できません：%1"_s.arg(error);
+    QString said = error.isEmpty() ? QString() : u"コピーを登録できません：%1"_s.arg(ForUser(error));
+    said.replace(u'\n', u' ');  // one line in the status bar
     ui->SB_Text2Capture->setText(said);
     ui->SB_Text2Capture->setToolTip(said);
     ui->SB_Text2Capture->setVisible(!said.isEmpty());

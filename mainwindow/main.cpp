@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(wk::kAppTitle);
+    wk::InstallJapaneseQtTexts(app);
     QApplication::setWindowIcon(wk::TrayImage());
     // Hiding to the tray must not end the program; closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,35 +2,82 @@
 
 #include "core/Error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
 
 namespace wk {
+
+void WidenForTitle(QMessageBox& box)
+{
+    // A box is as wide as its text; the window manager then cuts a longer title. Room for
+    // the title, the frame's buttons and its margins.
+    const int title = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+namespace {
+
+QMessageBox::StandardButton Show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton preferred)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setDefaultButton(preferred);
+    WidenForTitle(box);
+    const int answer = box.exec();
+    // Closing the box by its frame or Esc answers its escape button, or nothing.
+    return box.clickedButton() ? box.standardButton(box.clickedButton())
+                               : static_cast<QMessageBox::StandardButton>(answer);
+}
+
+} // namespace
+
+bool InstallJapaneseQtTexts(QCoreApplication& app)
+{
+    // Every text of the program is Japanese, so Qt's own buttons and dialogs are too,
+    // whatever the locale.
+    auto* qtTexts = new QTranslator(&app);
+    if (!qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtTexts;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qtTexts);
+}
 
 MessageBoxes& Messages()
 {
     static MessageBoxes boxes{
         [](QWidget* parent, const QString& text, const QString& caption) {
-            QMessageBox::information(parent, caption, text);
+            Show(parent, QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
         },
         [](QWidget* parent, const QString& text, const QString& caption) {
-            return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                         QMessageBox::Cancel)
+            return Show(parent, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                        QMessageBox::Cancel)
                 == QMessageBox::Ok;
         },
         [](QWidget* parent, const QString& text) {
             // "Wakuran4" in the program, "WakuranClean" in the removal tool.
-            QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+            Show(parent, QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                 QMessageBox::Ok);
         },
         [](QWidget* parent, const QString& text, const QString& caption) {
-            return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            return Show(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::Yes)
                 == QMessageBox::Yes;
         },
         [](QWidget* parent, const QString& text, const QString& caption) {
-            switch (QMessageBox::question(parent, caption, text,
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                          QMessageBox::Yes)) {
+            switch (Show(parent, QMessageBox::Question, caption, text,
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
             case QMessageBox::Yes:
                 return Answer::Yes;
             case QMessageBox::No:
@@ -47,6 +94,8 @@ MessageBoxes& Messages()
             // The overwrite question is the program's own, with its own wording.
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
             dialog.selectFile(question.fileName);
+            // Wide enough for the name, size, type and date columns in Japanese.
+            dialog.resize(760, 460);
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                           : QString();
         },
@@ -71,7 +120,7 @@ std::optional<QString> RunCatching(const std::function<void()>& handler)
 void ReportErrors(QWidget* parent, const std::function<void()>& handler)
 {
     if (const std::optional<QString> error = RunCatching(handler))
-        Messages().error(parent, *error);
+        Messages().error(parent, ForUser(*error));
 }
 
 void SwallowErrors(const std::function<void()>& handler)

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class QCoreApplication;
+class QMessageBox;
 class QWidget;
 
 namespace wk {
@@ -31,6 +33,12 @@ struct MessageBoxes {
     std::function<QString(QWidget* parent, const FileQuestion& question)> chooseFile;
 };
 MessageBoxes& Messages();
+
+// Qt's own texts (button captions, the file dialog) in Japanese; false when the
+// translations are not installed, and Qt then speaks English.
+bool InstallJapaneseQtTexts(QCoreApplication& app);
+// Makes a message box wide enough that the window manager does not cut its title.
+void WidenForTitle(QMessageBox& box);
 
 // Runs a handler; the text of the error it ended with, or nothing. Never throws.
 std::optional<QString> RunCatching(const std::function<void()>& handler);

@@ -24,6 +24,7 @@ deb="$(ls "$work"/pkg/wakuran_*.deb)"
 [ "$(dpkg-deb -f "$deb" Version)" = "4.4.0.1" ] || fail "version $(dpkg-deb -f "$deb" Version)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no library dependencies found"
 dpkg-deb -f "$deb" Depends | grep -q 'qt6-qpa-plugins' || fail "the X11 platform plugin is not a dependency"
+dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "Qt's Japanese texts are not a dependency"
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
 
