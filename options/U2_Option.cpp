@@ -77,6 +77,13 @@ void TF2_Option::ConnectControls()
     connect(ui->CB_1Line, &QCheckBox::toggled, this, [this] { CB_1LineClick(); });
     connect(ui->TB_AlphaBlend, &QSlider::valueChanged, this, [this](int position) { TB_AlphaBlendChange(position); });
     connect(ui->VLE_Cnv, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) { VLE_CnvSetEditText(cell); });
+    // A click on the current cell edits it at once. Qt's own trigger for that waits a
+    // double-click's time first, and keys typed meanwhile were lost or, when its editor
+    // opened at last, went into whichever cell was current by then.
+    connect(ui->VLE_Cnv, &QTableWidget::clicked, this, [this](const QModelIndex& cell) {
+        if (cell == ui->VLE_Cnv->currentIndex())
+            ui->VLE_Cnv->edit(cell);
+    });
     connect(ui->CB_OptNo, &QComboBox::activated, this, [this] { ReportErrors(this, [this] { CB_OptNoChange(); }); });
     const auto handle = [this](void (TF2_Option::*handler)()) {
         return [this, handler] { ReportErrors(this, [&] { (this->*handler)(); }); };

@@ -106,6 +106,43 @@ TEST_F(ConversionEditorTest, InsertAddsARowAndCtrlDeleteRemovesOneButNeverTheLas
     EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)), (ConversionTable{{}}));
 }
 
+// What is typed lands in the cell clicked, whatever the pace: a click on the current cell
+// once waited a double-click's time before editing, and keys typed meanwhile were lost or
+// went into another cell.
+TEST_F(ConversionEditorTest, TypingAfterAClickLandsInTheClickedCellAtAnyPace)
+{
+    for (const int pause : {0, 30, 250, 1000}) {
+        SCOPED_TRACE(pause);
+        WriteConversionFile(ConversionFile(host.folders, 0), {{u"k1"_s, u"v1"_s}, {u"x"_s, u"y"_s}});
+        open();
+        QTableWidget* grid = table();
+        const auto clickCell = [&](int row, int column) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+        };
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::qWait(pause);
+        };
+        grid->setFocus();
+        clickCell(1, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->currentRow() == 1; }));
+        press(Qt::Key_Insert);  // a new row above, its key cell being edited
+        press(Qt::Key_Escape);  // leaves the editor, not the dialog
+        ASSERT_TRUE(dialog->isVisible());
+        clickCell(1, 0);
+        QTest::qWait(pause);
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_B, Qt::Key_Return})
+            press(key);
+        // Past a double-click's time: nothing that comes late may move the text.
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        EXPECT_EQ(rows(), (ConversionTable{{u"k1"_s, u"v1"_s}, {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s}}));
+        click(ok());
+        EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)),
+                  (ConversionTable{{u"k1"_s, u"v1"_s}, {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s}}));
+        dialog.reset();
+    }
+}
+
 TEST_F(ConversionEditorTest, AFileKeepsItsEncodingAndWhatItCannotHoldIsRefused)
 {
     const QString path = ConversionFile(host.folders, 0);
