@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -309,12 +310,21 @@ bool TF3_DicMente::MayLeaveEdit(int page)
 {
     if (!Unsaved(page))
         return true;
+    // Saving and dropping put the focus in an editor; a user going on with the arrow keys
+    // in the grid keeps it there.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const auto refocus = [&] {
+        if (focused)
+            focused->setFocus();
+    };
     switch (Messages().askOrCancel(this, kSaveChanges, windowTitle())) {
     case Answer::Yes: {
-        // A refused save has said why; a failed one is reported here. Either way the user
-        // stays with the edit.
+        // A refused save has said why and shows where; a failed one is reported here.
+        // Either way the user stays with the edit.
         bool saved = false;
         ReportErrors(this, [&] { saved = Save(page); });
+        if (saved)
+            refocus();
         return saved;
     }
     case Answer::No: {
@@ -323,6 +333,7 @@ bool TF3_DicMente::MayLeaveEdit(int page)
             Discard(page);
             dropped = true;
         });
+        refocus();
         return dropped;
     }
     case Answer::Cancel:

@@ -258,6 +258,28 @@ TEST_F(UnsavedEditTest, AnEditTypedBackToTheRowIsNoEdit)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// Answered, the arrow keys go on moving in the grid.
+TEST_F(UnsavedEditTest, AfterTheAnswerTheArrowKeysGoOnInTheGrid)
+{
+    for (Answer a : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        openOn(0);
+        answer = a;
+        type(yomi(), u"あさ"_s);
+        grid(0)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid(0); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(currentRow(grid(0)), 1);
+        EXPECT_EQ(QApplication::focusWidget(), grid(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(currentRow(grid(0)), 2);
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(greetings()[0], a == Answer::Yes ? u"1 おはようございます あさ"_s : u"1 おはようございます おはよう"_s);
+        startAgain();
+        asked.clear();
+    }
+}
+
 TEST_F(UnsavedEditTest, ANewEntryWithSomethingTypedAsksBeforeItIsLeft)
 {
     // Nothing typed: closing asks nothing.
