@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace wk {
 
@@ -28,9 +29,14 @@ MessageBoxes& Messages()
                 == QMessageBox::Yes;
         },
         [](QWidget* parent, const QString& text, const QString& caption) {
-            switch (QMessageBox::question(parent, caption, text,
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                          QMessageBox::Yes)) {
+            // Qt's own captions for these buttons are English without a translation installed.
+            QMessageBox box(QMessageBox::Question, caption, text,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+            box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+            switch (box.exec()) {
             case QMessageBox::Yes:
                 return Answer::Yes;
             case QMessageBox::No:

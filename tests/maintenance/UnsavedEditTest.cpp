@@ -2,8 +2,10 @@
 // asks 「変更を保存しますか？」, and moving about without typing asks nothing.
 #include "tests/maintenance/DicMenteFixture.h"
 
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -256,6 +258,65 @@ TEST_F(UnsavedEditTest, AnEditTypedBackToTheRowIsNoEdit)
     clickRow(0, 1);
     EXPECT_EQ(currentRow(grid(0)), 1);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// The question as the user sees it: the program's own box, answered by a click.
+TEST_F(UnsavedEditTest, TheQuestionsBoxSpeaksJapaneseAndEachButtonDoesItsPart)
+{
+    Messages().askOrCancel = saved.askOrCancel;
+    struct Case {
+        QString button;
+        bool closes;
+        QString stored;
+    };
+    const Case cases[] = {
+        {u"キャンセル"_s, false, u"1 おはようございます おはよう"_s},
+        {u"いいえ"_s, true, u"1 おはようございます おはよう"_s},
+        {u"はい"_s, true, u"1 おはようございます よみ"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        openOn(0);
+        type(yomi(), u"よみ"_s);
+        QString text, caption;
+        QStringList buttons;
+        // Clicks the button once the box is up; it opens inside the Esc below.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watch.stop();
+            text = box->text();
+            caption = box->windowTitle();
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == c.button)
+                    chosen = b;
+            }
+            if (chosen) {
+                QTest::mouseClick(chosen, Qt::LeftButton);
+            } else {
+                ADD_FAILURE() << "no button " << c.button.toStdString();
+                box->done(QMessageBox::Cancel);
+            }
+        });
+        watch.start(10);
+        QTest::keyClick(yomi(), Qt::Key_Escape);
+        EXPECT_EQ(text, kQuestion);
+        EXPECT_EQ(caption, u"Wakuran登録語メンテナンス"_s);
+        buttons.sort();
+        QStringList expected{u"はい"_s, u"いいえ"_s, u"キャンセル"_s};
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+        EXPECT_EQ(closed(), c.closes);
+        EXPECT_EQ(greetings()[0], c.stored);
+        if (!c.closes) {
+            EXPECT_EQ(yomi()->text(), u"よみ"_s);
+        }
+        startAgain();
+    }
 }
 
 // Answered, the arrow keys go on moving in the grid.
