@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -39,6 +41,35 @@ public:
     void SetItem(int, const QString&) override {}
     int Count() const override { return 0; }
     void Select(int) override {}
+};
+
+// A grid's selection that asks before its current row is left: every way of moving (a
+// click, an arrow key, a wheel notch, a move in code) comes through setCurrentIndex.
+class RowGuard final : public QItemSelectionModel {
+public:
+    RowGuard(QAbstractItemModel* model, std::function<bool()> mayLeave, QObject* parent)
+        : QItemSelectionModel(model, parent), mayLeave_(std::move(mayLeave))
+    {
+    }
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        const int from = currentIndex().row();
+        if (!index.isValid() || from < 0 || index.row() == from) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        const int row = index.row();
+        const int column = index.column();
+        if (!mayLeave_())
+            return;
+        // A save in between has read the grid afresh: the row is found again by number.
+        if (row < model()->rowCount())
+            QItemSelectionModel::setCurrentIndex(model()->index(row, column), command);
+    }
+
+private:
+    std::function<bool()> mayLeave_;
 };
 
 } // namespace
@@ -97,6 +128,10 @@ void TF3_DicMente::SetUpControls()
                                                         {ui->P3_DBG_Cate, DataSource2}};
     for (auto [grid, model] : grids)
         SetUpGrid(*grid, *model);
+    GuardRows(*ui->P0_DBG_Txt, kWordPage);
+    GuardRows(*ui->P1_DBG_Txt, kDatePage);
+    GuardRows(*ui->P2_DBG_Dic, kDicPage);
+    GuardRows(*ui->P3_DBG_Cate, kCatePage);
     ui->P1_DBG_Txt->setFont(PixelFont(GothicP()));
     ui->P0_DBG_Txt->setItemDelegate(
         new RowColours([this](int row) { return P0_DBG_TxtDrawColumnCell(row); }, ui->P0_DBG_Txt));
@@ -131,9 +166,18 @@ void TF3_DicMente::ConnectControls()
 {
     // Every handler reports its own errors: nothing may cross the event loop.
     const auto handle = [this](auto step) { return [this, step] { ReportErrors(this, step); }; };
+    // A pick reads the grid afresh: an unsaved edit is asked about first, and a withdrawn
+    // pick puts the list back.
     const auto picked = [this](QComboBox* list, auto step) {
         connect(list, &QComboBox::activated, this, [this, list, step] {
-            ReportErrors(this, [&] { step(list->currentText()); });
+            ReportErrors(this, [&] {
+                if (!MayLeaveEdit(ui->PC_Dic->currentIndex())) {
+                    list->setCurrentIndex(picks_.value(list, -1));
+                    return;
+                }
+                picks_[list] = list->currentIndex();
+                step(list->currentText());
+            });
         });
     };
     const auto rowChanged = [this](QTableView* grid, auto step) {
@@ -142,7 +186,7 @@ void TF3_DicMente::ConnectControls()
     };
     connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->PC_Dic, &QTabWidget::currentChanged, this, [this](int page) {
-        ReportErrors(this, [&] { PC_DicChange(page); });
+        ReportErrors(this, [&] { PageChosen(page); });
     });
 
     picked(ui->P0_CB_DicName, [this](const QString& name) { P0_CB_DicNameChange(name); });
@@ -201,11 +245,133 @@ void TF3_DicMente::FormShow()
         const QSignalBlocker quiet(ui->PC_Dic);
         ui->PC_Dic->setCurrentIndex(kWordPage);
     }
+    shownPage_ = kWordPage;
     ui->P0_CB_DicName->setFocus();
     ui->P0_Ed_DicCD->setText(u"-1"_s);
     ui->P0_Ed_CateCD->setText(u"-1"_s);
     P0_InitMode();
     SetDicNameList(kWordPage);
+}
+
+void TF3_DicMente::PageChosen(int page)
+{
+    if (page != shownPage_ && Unsaved(shownPage_)) {
+        // The question is asked over the page whose edit it is.
+        ShowPageQuietly(shownPage_);
+        if (!MayLeaveEdit(shownPage_))
+            return;
+        ShowPageQuietly(page);
+    }
+    shownPage_ = page;
+    PC_DicChange(page);
+}
+
+void TF3_DicMente::ShowPageQuietly(int page)
+{
+    const QSignalBlocker quiet(ui->PC_Dic);
+    ui->PC_Dic->setCurrentIndex(page);
+}
+
+void TF3_DicMente::reject()
+{
+    bool leave = false;
+    ReportErrors(this, [&] { leave = MayLeaveEdit(ui->PC_Dic->currentIndex()); });
+    if (leave)
+        QDialog::reject();
+}
+
+void TF3_DicMente::GuardRows(QTableView& grid, int page)
+{
+    QItemSelectionModel* old = grid.selectionModel();
+    grid.setSelectionModel(new RowGuard(grid.model(), [this, page] { return MayLeaveEdit(page); }, &grid));
+    delete old;
+}
+
+bool TF3_DicMente::Unsaved(int page) const
+{
+    // Only what "更新" would write counts: with no row and no new entry it writes nothing.
+    switch (page) {
+    case kWordPage:
+        return IsChosen(ui->P0_Ed_DicCD->text()) && IsChosen(ui->P0_Ed_CateCD->text())
+               && !ui->P0_Ed_SeqNo->text().isEmpty() && P0_EditorState() != p0Shown_;
+    case kDatePage:
+        return IsChosen(ui->P1_Ed_DicCD->text()) && IsChosen(ui->P1_Ed_CateCD->text())
+               && !ui->P1_Ed_SeqNo->text().isEmpty() && P1_EditorState() != p1Shown_;
+    case kDicPage:
+        return !ui->P2_Ed_DicCD->text().isEmpty() && P2_EditorState() != p2Shown_;
+    case kCatePage:
+        return IsChosen(ui->P3_Ed_CateCD->text()) && P3_EditorState() != p3Shown_;
+    default:
+        return false;
+    }
+}
+
+bool TF3_DicMente::MayLeaveEdit(int page)
+{
+    if (!Unsaved(page))
+        return true;
+    // Saving and dropping put the focus in an editor; a user going on with the arrow keys
+    // in the grid keeps it there.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const auto refocus = [&] {
+        if (focused)
+            focused->setFocus();
+    };
+    switch (Messages().askOrCancel(this, kSaveChanges, windowTitle())) {
+    case Answer::Yes: {
+        // A refused save has said why and shows where; a failed one is reported here.
+        // Either way the user stays with the edit.
+        bool saved = false;
+        ReportErrors(this, [&] { saved = Save(page); });
+        if (saved)
+            refocus();
+        return saved;
+    }
+    case Answer::No: {
+        bool dropped = false;
+        ReportErrors(this, [&] {
+            Discard(page);
+            dropped = true;
+        });
+        refocus();
+        return dropped;
+    }
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TF3_DicMente::Save(int page)
+{
+    switch (page) {
+    case kWordPage:
+        return P0_Bt_OKClick();
+    case kDatePage:
+        return P1_Bt_OKClick();
+    case kDicPage:
+        return P2_Bt_OKClick();
+    case kCatePage:
+        return P3_Bt_OKClick();
+    default:
+        return true;
+    }
+}
+
+void TF3_DicMente::Discard(int page)
+{
+    switch (page) {
+    case kWordPage:
+        return P0_Bt_CanClick();
+    case kDatePage:
+        return P1_Bt_CanClick();
+    case kDicPage:
+        return P2_Bt_CanClick();
+    case kCatePage:
+        return P3_Bt_CanClick();
+    default:
+        return;
+    }
 }
 
 void TF3_DicMente::PC_DicChange(int page)
@@ -413,6 +579,13 @@ void TF3_DicMente::P2_DBE_DicCDChange()
     ui->P2_Ed_Yomi->setText(field(u"Yomi"_s));
     ui->P2_CB_DELFlg->setChecked(row >= 0 && DbField(DataSource1->Field(row, u"DELFlg"_s)).AsBoolean());
     P2_EnableNameEditor(ui->P2_Ed_DicCD->text());
+    p2Shown_ = P2_EditorState();
+    P2_EnableSave();
+}
+
+QStringList TF3_DicMente::P2_EditorState() const
+{
+    return {ui->P2_Ed_DicName->text(), ui->P2_Ed_Yomi->text(), ui->P2_CB_DELFlg->isChecked() ? u"1"_s : u"0"_s};
 }
 
 void TF3_DicMente::P2_EnableNameEditor(const QString& code)
@@ -424,8 +597,11 @@ void TF3_DicMente::P2_EnableNameEditor(const QString& code)
 
 void TF3_DicMente::P2_EnableSave()
 {
-    ui->P2_Bt_OK->setEnabled(true);
-    ui->P2_Bt_Can->setEnabled(true);
+    // Moving to a row refills the editors, which is no change; a new dictionary can always
+    // be withdrawn.
+    const bool changed = P2_EditorState() != p2Shown_;
+    ui->P2_Bt_OK->setEnabled(changed);
+    ui->P2_Bt_Can->setEnabled(changed || !P2_EditMode());
 }
 
 void TF3_DicMente::P2_Ed_DicNameChange()
@@ -459,6 +635,7 @@ void TF3_DicMente::P2_Bt_CreDicClick()
     ui->P2_Ed_DicName->clear();
     ui->P2_Ed_Yomi->clear();
     ui->P2_CB_DELFlg->setChecked(false);
+    p2Shown_ = P2_EditorState();
     P2_FocusEditor();
     ui->P2_DBG_Dic->setEnabled(false);
     ui->P2_Bt_OK->setEnabled(false);
@@ -466,19 +643,19 @@ void TF3_DicMente::P2_Bt_CreDicClick()
     ui->P2_DBG_Dic->viewport()->update();
 }
 
-void TF3_DicMente::P2_Bt_OKClick()
+bool TF3_DicMente::P2_Bt_OKClick()
 {
     const QString code = ui->P2_Ed_DicCD->text();
     const QString name = ui->P2_Ed_DicName->text();
     if (code != u"1"_s && name == kClipboardDicName) {
         Messages().inform(this, kReservedName, windowTitle());
         ui->P2_Ed_DicName->setFocus();
-        return;
+        return false;
     }
     if (name.isEmpty()) {
         Messages().inform(this, kNameRequired, windowTitle());
         ui->P2_Ed_DicName->setFocus();
-        return;
+        return false;
     }
     const TDicRec rec{code, name, ui->P2_Ed_Yomi->text(), ui->P2_CB_DELFlg->isChecked()};
     if (!P2_EditMode()) {
@@ -489,6 +666,8 @@ void TF3_DicMente::P2_Bt_OKClick()
         ui->P2_Ed_DicName->clear();
         ui->P2_Ed_Yomi->clear();
         ui->P2_CB_DELFlg->setChecked(false);
+        p2Shown_ = P2_EditorState();
+        P2_EnableSave();
     } else {
         const int row = CurrentRow(*ui->P2_DBG_Dic);
         UpdateDic(dm_, rec);
@@ -498,6 +677,7 @@ void TF3_DicMente::P2_Bt_OKClick()
     }
     SaveFinished();
     P2_FocusEditor();
+    return true;
 }
 
 void TF3_DicMente::P2_Bt_CanClick()

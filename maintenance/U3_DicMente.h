@@ -8,10 +8,13 @@
 #include "store/Data.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QPlainTextEdit;
 class QTableView;
 
@@ -29,6 +32,7 @@ inline const QString kNewDicModeCaption = QStringLiteral("新辞書作成モー�
 inline const QString kNewCateModeCaption = QStringLiteral("新ｶﾃｺﾞﾘ作成モード");
 inline const QString kNothingToEdit = QStringLiteral("修正対象の登録語が選択されていません");
 inline const QString kTextRequired = QStringLiteral("登録語が未入力です");
+inline const QString kSaveChanges = QStringLiteral("変更を保存しますか？");
 // Date-format texts are rendered in chunks of this length; the counters warn past it.
 constexpr qsizetype kRenderedChunk = 200;
 
@@ -70,6 +74,9 @@ public:
     // FormDestroy: every connection of the dialog, and the data module's look-ups, closed.
     ~TF3_DicMente() override;
 
+    // Esc, 閉じる and the close box all end here: an unsaved edit is asked about first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +88,21 @@ private:
     void FormShow();
     void FormDestroy();
     void PC_DicChange(int page);
+    // A page picked on the tab bar; the page left may hold an unsaved edit.
+    void PageChosen(int page);
+    void ShowPageQuietly(int page);
+
+    // Unsaved edits. A page remembers what its editors showed when a row (or a blank new
+    // entry) was put in them; "更新" and "キャンセル" follow the difference, and leaving the
+    // row, the page or the dialog asks whether to save it.
+    bool Unsaved(int page) const;
+    // Asks about an unsaved edit on `page`: true when the user may go on (saved or
+    // dropped), false when the edit stays (withdrawn, or the save was refused or failed).
+    bool MayLeaveEdit(int page);
+    bool Save(int page);
+    void Discard(int page);
+    // Puts the grid's rows under a guard that asks before the current row is left.
+    void GuardRows(QTableView& grid, int page);
     // The wheel rule: a notch becomes an arrow key for the focused control.
     bool ApplicationEvents1Message(QObject* watched, QEvent* event);
     // Runs a page's grid statement afresh on the page's own connection; the first row, if
@@ -108,8 +130,9 @@ private:
     void P0_Me_StrTxtChange();
     void P0_EnableSave();
     void P0_Bt_CreTxtClick();
-    void P0_Bt_OKClick();
+    bool P0_Bt_OKClick();
     void P0_Bt_CanClick();
+    QStringList P0_EditorState() const;
     QColor P0_DBG_TxtDrawColumnCell(int row) const;
     void P0_CountChars();
     void P0_EnableEditors(bool enabled);
@@ -127,8 +150,9 @@ private:
     void P1_Me_StrTxtChange();
     void P1_EnableSave();
     void P1_Bt_CreTxtClick();
-    void P1_Bt_OKClick();
+    bool P1_Bt_OKClick();
     void P1_Bt_CanClick();
+    QStringList P1_EditorState() const;
     QColor P1_DBG_TxtDrawColumnCell(int row) const;
     void P1_SetUnit(const QString& unit);
     void P1_SetCountRange();
@@ -148,8 +172,9 @@ private:
     void P2_Ed_YomiChange();
     void P2_CB_DELFlgClick();
     void P2_Bt_CreDicClick();
-    void P2_Bt_OKClick();
+    bool P2_Bt_OKClick();
     void P2_Bt_CanClick();
+    QStringList P2_EditorState() const;
     QColor P2_DBG_DicDrawColumnCell(int row) const;
     bool P2_EditMode() const;
     void P2_FocusEditor();
@@ -163,8 +188,9 @@ private:
     void P3_DBE_CateCDChange();
     void P3_EnableSave();
     void P3_Bt_CreCateClick();
-    void P3_Bt_OKClick();
+    bool P3_Bt_OKClick();
     void P3_Bt_CanClick();
+    QStringList P3_EditorState() const;
     QColor P3_DBG_CateDrawColumnCell(int row) const;
     void P3_EnableEditors(bool enabled);
     void P3_ClearEditors();
@@ -193,6 +219,13 @@ private:
     static void ShowText(QPlainTextEdit& editor, ShownText& memory, const QString& stored);
     static QString TextToSave(const QPlainTextEdit& editor, const ShownText& memory);
     ShownText p0Text_, p1Text_;
+
+    // What each page's editors showed when its row or blank new entry was put in them.
+    QStringList p0Shown_, p1Shown_, p2Shown_, p3Shown_;
+    // The page on show, and each list's last pick that went through (put back when a
+    // pick is withdrawn).
+    int shownPage_ = 0;
+    QHash<const QComboBox*, int> picks_;
 
     // A second press of "更新" within a double click is no second save.
     std::optional<quint64> lastSavePress_;

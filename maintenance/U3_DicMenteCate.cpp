@@ -60,6 +60,13 @@ void TF3_DicMente::P3_DBE_CateCDChange()
     ui->P3_Ed_CateName->setText(DbField(field(u"Cate2Name"_s)).AsString());
     ui->P3_Ed_Yomi->setText(DbField(field(u"Yomi"_s)).AsString());
     ui->P3_CB_DelFlg->setChecked(DbField(field(u"DELFlg"_s)).AsBoolean());
+    p3Shown_ = P3_EditorState();
+    P3_EnableSave();
+}
+
+QStringList TF3_DicMente::P3_EditorState() const
+{
+    return {ui->P3_Ed_CateName->text(), ui->P3_Ed_Yomi->text(), ui->P3_CB_DelFlg->isChecked() ? u"1"_s : u"0"_s};
 }
 
 void TF3_DicMente::P3_EnableSave()
@@ -67,8 +74,11 @@ void TF3_DicMente::P3_EnableSave()
     // Nothing can be saved before there is a category to save it to.
     if (!IsChosen(ui->P3_Ed_CateCD->text()))
         return;
-    ui->P3_Bt_OK->setEnabled(true);
-    ui->P3_Bt_Can->setEnabled(true);
+    // Moving to a row refills the editors, which is no change; a new category can always
+    // be withdrawn.
+    const bool changed = P3_EditorState() != p3Shown_;
+    ui->P3_Bt_OK->setEnabled(changed);
+    ui->P3_Bt_Can->setEnabled(changed || ui->P3_Lb_Mode->text() != kEditModeCaption);
 }
 
 void TF3_DicMente::P3_ClearEditors()
@@ -83,6 +93,7 @@ void TF3_DicMente::P3_Bt_CreCateClick()
     ui->P3_Lb_Mode->setText(kNewCateModeCaption);
     ui->P3_Ed_CateCD->setText(NextCateCD(dm_, ui->P3_Ed_DicCD->text()));
     P3_ClearEditors();
+    p3Shown_ = P3_EditorState();
     ui->P3_Ed_CateName->setFocus();
     ui->P3_CB_DicName->setEnabled(false);
     ui->P3_DBG_Cate->setEnabled(false);
@@ -91,12 +102,12 @@ void TF3_DicMente::P3_Bt_CreCateClick()
     ui->P3_DBG_Cate->viewport()->update();
 }
 
-void TF3_DicMente::P3_Bt_OKClick()
+bool TF3_DicMente::P3_Bt_OKClick()
 {
     if (ui->P3_Ed_CateName->text().isEmpty()) {
         Messages().inform(this, kCateNameRequired, windowTitle());
         ui->P3_Ed_CateName->setFocus();
-        return;
+        return false;
     }
     const TCateRec rec{ui->P3_Ed_DicCD->text(), ui->P3_Ed_CateCD->text(), ui->P3_Ed_CateName->text(),
                        ui->P3_Ed_Yomi->text(), ui->P3_CB_DelFlg->isChecked()};
@@ -106,7 +117,8 @@ void TF3_DicMente::P3_Bt_OKClick()
         OpenCateGrid();
         ui->P3_Ed_CateCD->setText(NextCateCD(dm_, rec.DicCD));
         P3_ClearEditors();
-        ui->P3_Bt_OK->setEnabled(false);
+        p3Shown_ = P3_EditorState();
+        P3_EnableSave();
     } else {
         const int row = CurrentRow(*ui->P3_DBG_Cate);
         UpdateCate(dm_, rec);
@@ -118,6 +130,7 @@ void TF3_DicMente::P3_Bt_OKClick()
     }
     SaveFinished();
     ui->P3_Ed_CateName->setFocus();
+    return true;
 }
 
 void TF3_DicMente::P3_Bt_CanClick()

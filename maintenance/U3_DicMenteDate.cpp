@@ -92,6 +92,14 @@ void TF3_DicMente::P1_DBE_SeqNoChange()
     ShowText(*ui->P1_Me_StrTxt, p1Text_, parsed.DateStr);
     P1_CountChars();
     P1_Preview(P1_ComposedText());
+    p1Shown_ = P1_EditorState();
+    P1_EnableSave();
+}
+
+QStringList TF3_DicMente::P1_EditorState() const
+{
+    return {ui->P1_CB_YMD->currentText(), ui->P1_CB_AB->currentText(), QString::number(ui->P1_Ed_DCnt->value()),
+            ui->P1_Me_StrTxt->toPlainText(), ui->P1_Ed_Yomi->text()};
 }
 
 void TF3_DicMente::P1_SetUnit(const QString& unit)
@@ -121,8 +129,11 @@ void TF3_DicMente::P1_Me_StrTxtChange()
 
 void TF3_DicMente::P1_EnableSave()
 {
-    ui->P1_Bt_OK->setEnabled(true);
-    ui->P1_Bt_Can->setEnabled(true);
+    // Moving to a row refills the editors, which is no change; a new entry can always be
+    // withdrawn.
+    const bool changed = P1_EditorState() != p1Shown_;
+    ui->P1_Bt_OK->setEnabled(changed);
+    ui->P1_Bt_Can->setEnabled(changed || ui->P1_Lb_Mode->text() != kEditModeCaption);
 }
 
 void TF3_DicMente::P1_CountChars()
@@ -152,6 +163,7 @@ void TF3_DicMente::P1_Bt_CreTxtClick()
     ui->P1_Ed_DCnt->setValue(0);
     ShowText(*ui->P1_Me_StrTxt, p1Text_, QString());
     ui->P1_Ed_Yomi->clear();
+    p1Shown_ = P1_EditorState();
     ui->P1_Me_StrTxt->setFocus();
     P1_EnableChoice(false);
     ui->P1_Bt_OK->setEnabled(false);
@@ -159,13 +171,14 @@ void TF3_DicMente::P1_Bt_CreTxtClick()
     ui->P1_DBG_Txt->viewport()->update();
 }
 
-void TF3_DicMente::P1_Bt_OKClick()
+bool TF3_DicMente::P1_Bt_OKClick()
 {
     if (!IsChosen(ui->P1_Ed_DicCD->text()) || !IsChosen(ui->P1_Ed_CateCD->text()))
-        return;
+        return false;
     const auto refuse = [this](const QString& message) {
         Messages().inform(this, message, windowTitle());
         ui->P1_Me_StrTxt->setFocus();
+        return false;
     };
     if (ui->P1_Ed_SeqNo->text().isEmpty())
         return refuse(kNothingToEdit);
@@ -198,7 +211,8 @@ void TF3_DicMente::P1_Bt_OKClick()
         ui->P1_Ed_SeqNo->setText(NextSeqNo(dm_, rec.DicCD, rec.CateCD));
         ShowText(*ui->P1_Me_StrTxt, p1Text_, QString());
         ui->P1_Ed_Yomi->clear();
-        ui->P1_Bt_OK->setEnabled(false);
+        p1Shown_ = P1_EditorState();
+        P1_EnableSave();
     } else {
         const int row = CurrentRow(*ui->P1_DBG_Txt);
         UpdateStrTxt(dm_, rec);
@@ -210,14 +224,14 @@ void TF3_DicMente::P1_Bt_OKClick()
     }
     SaveFinished();
     ui->P1_Me_StrTxt->setFocus();
+    return true;
 }
 
 void TF3_DicMente::P1_Bt_CanClick()
 {
     ui->P1_Lb_Mode->setText(kEditModeCaption);
-    // Only the number and reading come back; the offset and pattern stay as typed.
-    ui->P1_Ed_SeqNo->setText(DbField(P1_Field(u"SeqNo"_s)).AsString());
-    ui->P1_Ed_Yomi->setText(DbField(P1_Field(u"Yomi"_s)).AsString());
+    // The whole row comes back: offset, pattern and preview with the number and reading.
+    P1_DBE_SeqNoChange();
     P1_EnableChoice(true);
     ui->P1_Bt_OK->setEnabled(false);
     ui->P1_Bt_Can->setEnabled(false);

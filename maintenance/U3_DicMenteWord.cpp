@@ -81,6 +81,14 @@ void TF3_DicMente::P0_DBE_SeqNoChange()
     ui->P0_CB_TimeFlg->setChecked(DbField(P0_Field(u"TimeFlg"_s)).AsBoolean());
     ui->P0_CB_DELFlg->setChecked(DbField(P0_Field(u"DelFlg"_s)).AsBoolean());
     P0_CountChars();
+    p0Shown_ = P0_EditorState();
+    P0_EnableSave();
+}
+
+QStringList TF3_DicMente::P0_EditorState() const
+{
+    return {ui->P0_Me_StrTxt->toPlainText(), ui->P0_Ed_Yomi->text(), ui->P0_CB_TimeFlg->isChecked() ? u"1"_s : u"0"_s,
+            ui->P0_CB_DELFlg->isChecked() ? u"1"_s : u"0"_s};
 }
 
 void TF3_DicMente::P0_Me_StrTxtChange()
@@ -91,8 +99,11 @@ void TF3_DicMente::P0_Me_StrTxtChange()
 
 void TF3_DicMente::P0_EnableSave()
 {
-    ui->P0_Bt_OK->setEnabled(true);
-    ui->P0_Bt_Can->setEnabled(true);
+    // Moving to a row refills the editors, which is no change; a new entry can always be
+    // withdrawn.
+    const bool changed = P0_EditorState() != p0Shown_;
+    ui->P0_Bt_OK->setEnabled(changed);
+    ui->P0_Bt_Can->setEnabled(changed || ui->P0_Lb_Mode->text() != kEditModeCaption);
 }
 
 void TF3_DicMente::P0_CountChars()
@@ -116,6 +127,7 @@ void TF3_DicMente::P0_Bt_CreTxtClick()
     ui->P0_Lb_Mode->setText(kNewEntryModeCaption);
     ui->P0_Ed_SeqNo->setText(NextSeqNo(dm_, ui->P0_Ed_DicCD->text(), ui->P0_Ed_CateCD->text()));
     P0_ClearEditors();
+    p0Shown_ = P0_EditorState();
     ui->P0_Me_StrTxt->setFocus();
     P0_EnableChoice(false);
     ui->P0_Bt_OK->setEnabled(false);
@@ -123,13 +135,14 @@ void TF3_DicMente::P0_Bt_CreTxtClick()
     ui->P0_DBG_Txt->viewport()->update();
 }
 
-void TF3_DicMente::P0_Bt_OKClick()
+bool TF3_DicMente::P0_Bt_OKClick()
 {
     if (!IsChosen(ui->P0_Ed_DicCD->text()) || !IsChosen(ui->P0_Ed_CateCD->text()))
-        return;
+        return false;
     const auto refuse = [this](const QString& message) {
         Messages().inform(this, message, windowTitle());
         ui->P0_Me_StrTxt->setFocus();
+        return false;
     };
     if (ui->P0_Ed_SeqNo->text().isEmpty())
         return refuse(kNothingToEdit);
@@ -152,7 +165,8 @@ void TF3_DicMente::P0_Bt_OKClick()
         OpenWordGrid();
         ui->P0_Ed_SeqNo->setText(NextSeqNo(dm_, rec.DicCD, rec.CateCD));
         P0_ClearEditors();
-        ui->P0_Bt_OK->setEnabled(false);
+        p0Shown_ = P0_EditorState();
+        P0_EnableSave();
     } else {
         const int row = CurrentRow(*ui->P0_DBG_Txt);
         UpdateStrTxt(dm_, rec);
@@ -165,6 +179,7 @@ void TF3_DicMente::P0_Bt_OKClick()
     }
     SaveFinished();
     ui->P0_Me_StrTxt->setFocus();
+    return true;
 }
 
 void TF3_DicMente::P0_Bt_CanClick()

@@ -94,7 +94,7 @@ TEST_F(CatePageTest, ChoosingADictionaryListsItsCategoriesHiddenOnesInGrey)
     EXPECT_EQ(colours->TextColour(1), QColor(128, 128, 128));
     goToRow(grid(), 1);
     EXPECT_EQ(editors(), QStringList({u"5"_s, u"古い"_s, u""_s, u"hidden"_s}));
-    EXPECT_TRUE(save()->isEnabled());
+    EXPECT_FALSE(save()->isEnabled()) << "moving is no change";
 }
 
 TEST_F(CatePageTest, NewCategoriesFollowTheHighestCode)

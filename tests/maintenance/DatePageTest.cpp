@@ -191,19 +191,40 @@ TEST_F(DatePageTest, SavingAnEditShowsTheHiddenPhraseAgain)
     EXPECT_EQ(stored()[4], u"5 日,+,0,yyyy/mm/dd だけ 前置きを付けた 10"_s);
 }
 
-TEST_F(DatePageTest, CancelBringsBackTheNumberAndReadingOnly)
+TEST_F(DatePageTest, CancelBringsBackTheWholeRow)
 {
     openFormats();
+    goToRow(grid(), 1);
+    const QStringList row = {u"3"_s, u"+ 150 日"_s, u"yyyy/mm/dd"_s, u"百五十日後"_s, u"2027/05/14"_s};
+    ASSERT_EQ(editors(), row);
+
+    // From a new entry with its own offset, pattern and reading …
     click(newEntry());
     type(pattern(), u"hh:nn"_s);
+    sign()->setCurrentText(u"-"_s);
+    count()->setValue(7);
+    unit()->setCurrentText(u"月"_s);
     type(yomi(), u"時刻"_s);
     click(cancel());
-    EXPECT_EQ(editors()[0], u"1"_s);
-    EXPECT_EQ(yomi()->text(), u"再来年"_s);
-    EXPECT_EQ(pattern()->toPlainText(), u"hh:nn"_s) << "the pattern stays as typed";
+    EXPECT_EQ(editors(), row);
+    EXPECT_EQ(counter()->text(), u"10文字"_s);
+    EXPECT_EQ(currentRow(grid()), 1);
     EXPECT_TRUE(grid()->isEnabled());
     EXPECT_FALSE(save()->isEnabled());
+    EXPECT_FALSE(cancel()->isEnabled());
     EXPECT_EQ(mode()->text(), u"修正モード"_s);
+
+    // … and from an edit of the row itself.
+    type(pattern(), u"mm/dd"_s);
+    count()->setValue(3);
+    click(cancel());
+    EXPECT_EQ(editors(), row);
+
+    // The row saves as it is, with only its reading changed.
+    type(yomi(), u"五か月後"_s);
+    click(save());
+    EXPECT_TRUE(informed.isEmpty()) << informed.join(u'\n').toStdString();
+    EXPECT_EQ(stored()[2], u"3 日,+,150,yyyy/mm/dd 五か月後 10"_s);
 }
 
 TEST_F(DatePageTest, RefusalsAndTheCounter)

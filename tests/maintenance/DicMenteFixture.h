@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace wk::test {
 
@@ -44,6 +45,15 @@ protected:
         MaintenanceApp();
         Messages().inform = [this](QWidget*, const QString& text, const QString&) { informed << text; };
         Messages().error = [this](QWidget*, const QString& text) { errors << text; };
+        // A question no test expected fails it: moving about without an edit asks nothing.
+        Messages().askOrCancel = [this](QWidget*, const QString& text, const QString&) {
+            asked << text;
+            if (!answer) {
+                ADD_FAILURE() << "an unexpected question: " << text.toStdString();
+                return Answer::Cancel;
+            }
+            return *answer;
+        };
     }
     ~DicMenteFixture() override
     {
@@ -126,6 +136,8 @@ protected:
     MessageBoxes saved = Messages();
     QStringList informed;
     QStringList errors;
+    QStringList asked;
+    std::optional<Answer> answer;  // how the test answers はい / いいえ / キャンセル
     std::vector<std::chrono::milliseconds> pauses;
     ScopedPause pause{[this](std::chrono::milliseconds d) { pauses.push_back(d); }};
     FakeFiles files;

@@ -173,20 +173,19 @@ TEST_F(DicMenteTest, EnteringThePageShowsTheClipboardDictionaryWithItsNameLocked
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
-TEST_F(DicMenteTest, MovingInTheGridRefillsTheEditorsAndEnablesSaveAndCancel)
+TEST_F(DicMenteTest, MovingInTheGridRefillsTheEditorsAndOnlyAChangeEnablesSaveAndCancel)
 {
     openDicPage();
     goToRow(2);
     EXPECT_EQ(editors(), QStringList({u"12"_s, u"隠した辞書"_s, u"かくした"_s, u"hidden"_s}));
     EXPECT_TRUE(name()->isEnabled());
-    EXPECT_TRUE(save()->isEnabled()) << "the page's own refill is a change";
-    EXPECT_TRUE(cancel()->isEnabled());
+    EXPECT_FALSE(save()->isEnabled()) << "the page's own refill is no change";
+    EXPECT_FALSE(cancel()->isEnabled());
     goToRow(0);
     EXPECT_EQ(editors(), QStringList({u"1"_s, u"クリップボード"_s, u""_s, u"shown"_s}));
     EXPECT_FALSE(name()->isEnabled());
 
-    // Typing enables them as well.
-    click(cancel());
+    // Typing enables them.
     EXPECT_FALSE(save()->isEnabled());
     type(yomi(), u"くりっぷ"_s);
     EXPECT_TRUE(save()->isEnabled());
@@ -350,7 +349,9 @@ TEST_F(DicMenteTest, CancelAndLeavingThePageDropTheEdits)
     // Away and back: the first dictionary, nothing being edited.
     goToRow(2);
     type(yomi(), u"書きかけ"_s);
+    answer = Answer::No;
     tabs()->setCurrentIndex(0);
+    EXPECT_EQ(asked, QStringList{u"変更を保存しますか？"_s});
     tabs()->setCurrentIndex(2);
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(editors(), QStringList({u"1"_s, u"クリップボード"_s, u""_s, u"shown"_s}));
@@ -420,8 +421,11 @@ TEST_F(DicMenteTest, ADoubleClickOnSaveSavesOnce)
     EXPECT_EQ(dictionaries()[1], u"11 仕事 いちど 0"_s);
 
     // Two clicks apart are two saves.
+    EXPECT_FALSE(save()->isEnabled()) << "nothing left to save";
+    type(yomi(), u"にど"_s);
     click(save());
     EXPECT_EQ(pauses.size(), 3u);
+    EXPECT_EQ(dictionaries()[1], u"11 仕事 にど 0"_s);
 }
 
 TEST_F(DicMenteTest, NamesAreSavedAsTypedWhateverCharactersTheyHold)

@@ -192,13 +192,13 @@ TEST_F(WordPageTest, OfEqualNamesTheHighestCodeIsChosen)
     EXPECT_EQ(editors()[1], u"高い番号の重複"_s);
 }
 
-TEST_F(WordPageTest, MovingRefillsTheEditorsAndAChangeEnablesSaveAndCancel)
+TEST_F(WordPageTest, MovingRefillsTheEditorsAndOnlyAChangeEnablesSaveAndCancel)
 {
     openGreetings();
     goToRow(grid(), 2);
     EXPECT_EQ(editors(), QStringList({u"6"_s, u"古い挨拶"_s, u""_s, u"date"_s, u"hidden"_s}));
-    EXPECT_TRUE(save()->isEnabled()) << "the page's own refill is a change";
-    EXPECT_TRUE(cancel()->isEnabled());
+    EXPECT_FALSE(save()->isEnabled()) << "the page's own refill is no change";
+    EXPECT_FALSE(cancel()->isEnabled());
 
     const std::function<void()> changes[] = {
         [&] { type(text(), u"変えた"_s); }, [&] { type(yomi(), u"よみ"_s); }, [&] { timeFlg()->click(); },
@@ -424,7 +424,9 @@ TEST_F(WordPageTest, LeavingThePageAndComingBackStartsItAfresh)
 {
     openGreetings();
     type(text(), u"書きかけ"_s);
+    answer = Answer::No;
     tabs()->setCurrentIndex(2);
+    EXPECT_EQ(asked, QStringList{u"変更を保存しますか？"_s});
     tabs()->setCurrentIndex(0);
     EXPECT_EQ(dicCode()->text(), u"-1"_s);
     EXPECT_EQ(cateCode()->text(), u"-1"_s);
