@@ -1,6 +1,7 @@
 #include "mainwindow/PhraseRows.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStringList>
 #include <QStyle>
 
@@ -18,6 +19,41 @@ QSize OneLineRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &one, QSize(), one.widget);
     size.setWidth(1);  // the list stretches every row to its own width
     return size;
+}
+
+bool LineBreakShows(const QString& row, const QFontMetrics& metrics, int width)
+{
+    const qsizetype lineBreak = row.indexOf(u'↵');
+    if (lineBreak < 0)
+        return true;
+    return metrics.elidedText(row, Qt::ElideRight, width).contains(u'↵');
+}
+
+void OneLineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem row(option);
+    initStyleOption(&row, index);
+    const QStyle* style = row.widget ? row.widget->style() : QApplication::style();
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &row, row.widget);
+    // The style keeps a margin on each side of the text.
+    const int textWidth = textArea.width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, &row, row.widget) + 1);
+    if (LineBreakShows(row.text, row.fontMetrics, textWidth)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const int markWidth = row.fontMetrics.horizontalAdvance(u"↵"_s) + 6;
+    QStyleOptionViewItem narrower(option);
+    narrower.rect.setRight(option.rect.right() - markWidth);
+    QStyledItemDelegate::paint(painter, narrower, index);
+    const QRect mark(option.rect.right() - markWidth + 1, option.rect.top(), markWidth, option.rect.height());
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(mark, option.palette.brush(QPalette::Highlight));
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(128, 128, 128));
+    painter->setFont(row.font);
+    painter->drawText(mark, Qt::AlignCenter, u"↵"_s);
+    painter->restore();
 }
 
 QString PhraseHint(const QString& text)

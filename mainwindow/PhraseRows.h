@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace wk {
@@ -11,7 +12,13 @@ class OneLineRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A row of several lines whose first "↵" the elision would hide keeps a "↵" at its
+    // right end, so no one sends Enter keys unawares.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// Whether a row's text shows its first line break within `width` pixels once elided.
+bool LineBreakShows(const QString& row, const QFontMetrics& metrics, int width);
 
 // A phrase's hint: every line of it as plain text (never read as markup), cut to what a
 // screen can show.

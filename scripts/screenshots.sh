@@ -2,7 +2,8 @@
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
 # window (phrase mode, reading mode, popularity order), of the tray menu, of the four
 # pages of the maintenance dialog, of the options dialog, of the move, renumbering and
-# version dialogs, and of the removal tool WakuranClean.
+# version dialogs, of a question box and the backup's file dialog, of a first start, and
+# of the removal tool WakuranClean.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -81,21 +82,33 @@ click 73 8
 xdotool key Down Return
 sleep 1
 dialog=$(xdotool getactivewindow)
-ograb() { xdotool mousemove 1270 790; sleep 0.3; "$build/bin/wk_screen_grab" "$out/$1.png" 274 130 732 540; }
-ograb options-standard
-dclick 48 44             # 環境設定№
-xdotool key Down Down Return
-sleep 0.6
-ograb options-unnamed
-xdotool key Escape
-sleep 0.6
-
 # The active window with its frame.
 agrab() {
   xdotool mousemove 1270 790; sleep 0.3
   eval "$(xdotool getactivewindow getwindowgeometry --shell)"
   "$build/bin/wk_screen_grab" "$out/$1.png" $((X - 4)) $((Y - 46)) $((WIDTH + 8)) $((HEIGHT + 50))
 }
+ograb() { xdotool mousemove 1270 790; sleep 0.3; "$build/bin/wk_screen_grab" "$out/$1.png" 274 130 732 540; }
+ograb options-standard
+dclick 48 44             # 環境設定№
+xdotool key Down Down Return
+sleep 0.6
+ograb options-unnamed
+dclick 40 94             # 常に最前面に表示する: an unsaved change
+dclick 48 44             # back to the standard environment: the save question, in Japanese
+xdotool key Home Return
+sleep 1
+agrab question-box
+xdotool key Escape       # いいえ
+sleep 0.6
+dclick 452 384           # データをバックアップ...: Qt's file dialog, in Japanese
+sleep 1
+agrab backup-file-dialog
+xdotool key Escape
+sleep 0.6
+xdotool key Escape
+sleep 0.6
+
 # 辞書間移動...: two phrases selected and listed, a target chosen.
 click 73 8
 xdotool key Down Down Down Return
@@ -129,6 +142,26 @@ dclick 49 49
 agrab version-dialog
 xdotool key Escape
 sleep 0.6
+
+# A first start in an empty data folder: the start's message, then the empty window's hint.
+kill "$wakuran"
+wait "$wakuran" || true
+first="$home/first"
+mkdir -p "$first/data" "$first/run"
+chmod 700 "$first/run"
+XDG_DATA_HOME="$first/data" XDG_RUNTIME_DIR="$first/run" HOME="$first" LANG=ja_JP.UTF-8 "$build/bin/wakuran" &
+firstStart=$!
+for _ in $(seq 1 100); do
+  xdotool search --name '^確認$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+agrab first-start-message
+xdotool key Return
+sleep 1.5
+agrab first-start-window
+kill "$firstStart"
+wait "$firstStart" || true
 
 # WakuranClean's window; closed with キャンセル, so nothing is removed.
 XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran-clean" &

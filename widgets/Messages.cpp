@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -94,8 +96,14 @@ MessageBoxes& Messages()
             // The overwrite question is the program's own, with its own wording.
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
             dialog.selectFile(question.fileName);
-            // Wide enough for the name, size, type and date columns in Japanese.
+            // Wide enough for the name, size, type and date columns in Japanese, each column
+            // as wide as what it holds.
             dialog.resize(760, 460);
+            if (auto* details = dialog.findChild<QTreeView*>(u"treeView"_s)) {
+                details->header()->setStretchLastSection(false);
+                details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+                details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+            }
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                           : QString();
         },

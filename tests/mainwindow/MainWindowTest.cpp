@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "core/Pause.h"
 #include "widgets/Messages.h"
+#include "mainwindow/PhraseRows.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"
@@ -631,6 +632,26 @@ TEST_F(MainWindowTest, RowsStayOneLineHighInBothModesAndHintTheWholePhrase)
             EXPECT_TRUE(shown.contains(line)) << shown.toStdString();
         QToolTip::hideText();
     }
+}
+
+// A narrow window elides a long first line; its line break must still be seen.
+TEST(PhraseRows, ALineBreakHiddenByTheElisionIsNoticed)
+{
+    App();
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(u"お打ち合わせの件"_s);
+    struct Case {
+        const char* name;
+        QString row;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"one line", u"お打ち合わせの件、承知いたしました。"_s, true},
+        {"a break within the width", u"件↵当日"_s, true},
+        {"a break past the width", u"お打ち合わせの件、承知いたしました。↵当日はよろしく"_s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineBreakShows(c.row, metrics, width), c.shows) << c.name;
 }
 
 TEST_F(MainWindowTest, CategoriesOfAnEmptyDictionaryKeepTheGivenName)
