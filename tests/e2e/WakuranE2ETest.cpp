@@ -831,7 +831,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     dialog = openOptions();
     ASSERT_NE(dialog, 0u);
     ClickAt(dialog, QPoint(453, 412));    // データをバックアップ...
-    chooseFile(u"Save As"_s, backup);
+    chooseFile(u"名前を付けて保存"_s, backup);  // Qt's own dialog, in Japanese
     ASSERT_TRUE(pressOn(shownWindow(title, dialog), {u"Return"_s})) << "バックアップが完了しました";
     EXPECT_TRUE(QFile::exists(backup));
     ASSERT_TRUE(pressOn(dialog, {u"Escape"_s}));
@@ -841,7 +841,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     dialog = openOptions();
     ASSERT_NE(dialog, 0u);
     ClickAt(dialog, QPoint(623, 412));    // バックアップから復元...
-    chooseFile(u"Open"_s, backup);
+    chooseFile(u"開く"_s, backup);
     // The question's default is キャンセル: Tab moves to OK, Space presses it.
     ASSERT_TRUE(pressOn(shownWindow(u"上書き確認"_s, 0), {u"Tab"_s, u"space"_s}));
     ASSERT_TRUE(pressOn(shownWindow(title, dialog), {u"Return"_s})) << "復元が完了しました";
