@@ -2,7 +2,7 @@
 # Starts Wakuran on a virtual display with a sample library and writes PNGs of the main
 # window (phrase mode, reading mode, popularity order), of the tray menu, of the four
 # pages of the maintenance dialog, of the options dialog, of the move, renumbering and
-# version dialogs, and of the removal tool WakuranClean.
+# version dialogs, and of the removal tool WakuranClean with its question.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -130,15 +130,28 @@ agrab version-dialog
 xdotool key Escape
 sleep 0.6
 
-# WakuranClean's window; closed with キャンセル, so nothing is removed.
+# WakuranClean's window, and its question once Wakuran has ended; answered いいえ and
+# closed with キャンセル, so nothing is removed.
+kill "$wakuran"
+wait "$wakuran" || true
 XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran-clean" &
 clean=$!
 for _ in $(seq 1 100); do
-  xdotool search --name 'Wakuran4データファイル削除' >/dev/null 2>&1 && break
+  form=$(xdotool search --name 'Wakuran4データファイル削除' 2>/dev/null | head -n 1 || true)
+  [ -n "$form" ] && break
   sleep 0.1
 done
 sleep 1
 agrab wakuran-clean
+xdotool mousemove --window "$form" 186 210 click 1
+for _ in $(seq 1 100); do
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = WakuranClean ] && break
+  sleep 0.1
+done
+sleep 0.5
+agrab wakuran-clean-question
+xdotool key Escape
+sleep 0.6
 xdotool key Escape
 wait "$clean"
 echo "Screenshots in $out"
