@@ -42,6 +42,8 @@ public:
                 return;
             }
             RunProgram(u"xdotool"_s, {u"key"_s, key});
+            // A key that went astray fails the test instead of holding it up for good.
+            QTimer::singleShot(std::chrono::seconds(20), box, &QDialog::reject);
         });
         timer_.start();
     }
@@ -50,7 +52,7 @@ private:
     QTimer timer_;
 };
 
-TEST(CleanerOnX, RefusesWhileAWakuranWindowExistsShownOrHidden)
+TEST(CleanerOnX, RefusesWhileAWakuranWindowExistsThenAsksBeforeRemoving)
 {
     TempFolder dir;
     ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(dir.path(u"data"_s)));

@@ -157,6 +157,9 @@ protected:
             p->waitForFinished(3000);
             delete p;
         }
+        // The X server destroys a killed program's windows a moment later: the next test
+        // must not take this one's main window for its own.
+        WaitFor([&] { return mainWindow() == 0; });
     }
 
     QString dataFolder() const { return dir.path(u"data/Wakuran/"_s); }

@@ -17,21 +17,25 @@ WindowId ShownPopup(const QByteArray& display)
     unsigned int count = 0;
     if (!XQueryTree(x.Display(), x.Root(), &root, &parent, &kids, &count))
         return 0;
-    // Qt marks a combo box's list COMBO and a menu DROPDOWN_MENU or POPUP_MENU; both are
-    // children of the root, outside the window manager's frames.
-    const x11::XId types[] = {x.Atom("_NET_WM_WINDOW_TYPE_COMBO"), x.Atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
-                              x.Atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")};
+    // Lists and menus bypass the window manager: shown, they are mapped children of the
+    // root with override-redirect set. Qt 6.4 types a combo box's list NORMAL, so only
+    // tooltips and notices, which bypass it too, are told apart by their type.
+    const x11::XId passing[] = {x.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP"), x.Atom("_NET_WM_WINDOW_TYPE_NOTIFICATION")};
     WindowId shown = 0;
     for (unsigned int i = count; i-- > 0 && !shown;) {  // topmost first
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x.Display(), kids[i], &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(x.Display(), kids[i], &attributes) || attributes.map_state != IsViewable
+            || !attributes.override_redirect || attributes.width < 2 || attributes.height < 2)
             continue;
-        const auto type = x.GetProperty(kids[i], x.Atom("_NET_WM_WINDOW_TYPE"));
-        if (!type)
-            continue;
-        for (x11::XId t : type->Ids())
-            if (t == types[0] || t == types[1] || t == types[2])
-                shown = kids[i];
+        const auto windowClass = x.GetProperty(kids[i], x.Atom("WM_CLASS"));
+        if (!windowClass || windowClass->bytes.count('\0') == windowClass->bytes.size())
+            continue;  // not a program's window (an input method's or a toolkit's helper)
+        bool passes = false;
+        if (const auto type = x.GetProperty(kids[i], x.Atom("_NET_WM_WINDOW_TYPE")))
+            for (x11::XId t : type->Ids())
+                passes = passes || t == passing[0] || t == passing[1];
+        if (!passes)
+            shown = kids[i];
     }
     if (kids)
         XFree(kids);
