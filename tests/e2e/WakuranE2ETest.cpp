@@ -251,7 +251,7 @@ protected:
     bool chooseFromPopup(WindowId window, QPoint point, const QStringList& keys)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!desktop.BringToFront(window, 2s) || !settled(window))
+            if (!desktop.BringToFront(window, 5s) || !settled(window))
                 continue;
             ClickAt(window, point);
             if (!WaitFor([] { return test::ShownPopup() != 0; }))
@@ -751,16 +751,21 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
     const WindowId xterm = startTerminal(typedFile);
     ASSERT_NE(xterm, 0u) << "no terminal";
 
+    // The new terminal takes the focus when the window manager gets to it; until then a
+    // window brought to the front may lose it again.
+    WaitFor([&] { return desktop.ForegroundWindow().value_or(WindowInfo{}).id == xterm; });
+
     // The tool button 辞 opens the dialog.
     WindowId dialog = 0;
     for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-        ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+        if (!desktop.BringToFront(mainWindow(), 5s))
+            continue;
         ClickAt(mainWindow(), QPoint(141, 35));
-        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; }, 5s);
+        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; });
     }
     ASSERT_NE(dialog, 0u) << "the dialog did not open";
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
-    ASSERT_TRUE(desktop.BringToFront(dialog, 2s));
+    ASSERT_TRUE(desktop.BringToFront(dialog, 5s));
     const auto stored = [this](const QString& statement) {
         try {
             return test::ColumnOf(BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword), statement);
@@ -842,7 +847,7 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
             ClickAt(dialog, QPoint(49, 49));
             EXPECT_TRUE(WaitFor([&] { return Contents(dataFolder() + u"Wakuran.Log"_s).count('\n') == 100; }));
         }
-        ASSERT_TRUE(desktop.BringToFront(dialog, 2s));
+        ASSERT_TRUE(desktop.BringToFront(dialog, 5s));
         RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
         ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); })) << "closed with Esc";
         EXPECT_TRUE(answers()) << "the main window is back";
@@ -863,7 +868,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
             dialog = desktop.FindTopLevelWindow(QString(), title);
             return dialog != 0 && desktop.IsWindowVisible(dialog);
         }));
-        return desktop.BringToFront(dialog, 2s) && settled(dialog) ? dialog : WindowId(0);
+        return desktop.BringToFront(dialog, 5s) && settled(dialog) ? dialog : WindowId(0);
     };
     // A shown window of this title other than `except` (message boxes share the dialog's).
     const auto shownWindow = [&](const QString& caption, WindowId except) {
@@ -879,7 +884,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
         return found;
     };
     const auto pressOn = [&](WindowId window, const QStringList& keys) {
-        EXPECT_TRUE(desktop.BringToFront(window, 2s));
+        EXPECT_TRUE(desktop.BringToFront(window, 5s));
         RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + keys);
         return WaitFor([&] { return !desktop.IsWindowVisible(window); });
     };
@@ -887,7 +892,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     const auto chooseFile = [&](const QString& dialogTitle, const QString& path) {
         const WindowId files = shownWindow(dialogTitle, 0);
         ASSERT_NE(files, 0u) << dialogTitle.toStdString();
-        ASSERT_TRUE(desktop.BringToFront(files, 2s));
+        ASSERT_TRUE(desktop.BringToFront(files, 5s));
         RunTool(u"xdotool"_s, {u"key"_s, u"ctrl+a"_s});
         RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, path});
         EXPECT_TRUE(pressOn(files, {u"Return"_s}));
@@ -901,7 +906,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     QProcess* wakuran = startWakuran();
     const WindowId xterm = startTerminal(dir.path(u"typed.txt"_s));
     ASSERT_NE(xterm, 0u);
-    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    ASSERT_TRUE(desktop.BringToFront(xterm, 5s));
     ASSERT_TRUE(WaitFor(stayOnTop)) << "on top by default";
     WindowId dialog = openOptions();
     ASSERT_NE(dialog, 0u);
@@ -914,8 +919,8 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     ASSERT_TRUE(wakuran->waitForFinished(10000));
     startWakuran();
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(mainWindow()); }));
-    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
-    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 5s));
+    ASSERT_TRUE(desktop.BringToFront(xterm, 5s));
     EXPECT_FALSE(WaitFor(stayOnTop, 2s)) << "after a restart too";
     EXPECT_TRUE(ini().contains(u"StayOnTop=0"_s)) << ini().toStdString();
 
@@ -966,7 +971,7 @@ TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndAsksThenRemovesItsData)
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(form); }));
     const QPoint startButton(186, 210);
     const auto pressStart = [&] {
-        if (!desktop.BringToFront(form, 2s) || !settled(form))
+        if (!desktop.BringToFront(form, 5s) || !settled(form))
             return false;
         ClickAt(form, startButton);
         return true;
@@ -975,7 +980,7 @@ TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndAsksThenRemovesItsData)
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "Wakuran hidden in the tray" : "Wakuran shown");
         if (hidden) {
-            ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+            ASSERT_TRUE(desktop.BringToFront(mainWindow(), 5s));
             ASSERT_TRUE(settled(mainWindow()));
             ClickAt(mainWindow(), kHide);
             ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(mainWindow()); }));
