@@ -136,11 +136,12 @@ kill "$wakuran"
 wait "$wakuran" || true
 XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran-clean" &
 clean=$!
+# (xdotool search can stop at a window that vanishes meanwhile: ask for the active one.)
 for _ in $(seq 1 100); do
-  form=$(xdotool search --name 'Wakuran4データファイル削除' 2>/dev/null | head -n 1 || true)
-  [ -n "$form" ] && break
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = 'Wakuran4データファイル削除' ] && break
   sleep 0.1
 done
+form=$(xdotool getactivewindow)
 sleep 1
 agrab wakuran-clean
 xdotool mousemove --window "$form" 186 210 click 1
