@@ -52,7 +52,7 @@ void RemoveDatabase(const QString& path, RemovalOutcome& outcome)
         outcome.notDone << u"データベース %1：削除できません（%2）"_s.arg(path, QString::fromLocal8Bit(::strerror(errno)));
         return;
     }
-    outcome.done << u"データベース %1"_s.arg(path);
+    outcome.done << u"データベース %1 を削除しました"_s.arg(path);
     for (const QString& companion : {QString(path + u"-wal"_s), QString(path + u"-shm"_s)}) {
         if (IsOwnRegularFile(companion))
             ::unlink(Native(companion).constData());
@@ -73,6 +73,7 @@ RemovalOutcome RemoveWakuranData(const QString& appDataFolder, const std::functi
     // The folders and the database the program itself would use, by the same rules.
     const Folders folders = Folders::Under(QString(), appDataFolder, QString());
     const QString dataFolder = folders.DataFolder.chopped(1);  // no trailing '/'
+    outcome.dataFolder = dataFolder;
 
     struct stat folder {};
     const bool folderThere = ::lstat(Native(dataFolder).constData(), &folder) == 0;
@@ -88,14 +89,18 @@ RemovalOutcome RemoveWakuranData(const QString& appDataFolder, const std::functi
     RemoveDatabase(ReadText(ProfileFile(folders.IniPath), SettingKey::DbName, 0, folders), outcome);
 
     if (!folderThere) {
-        outcome.notDone << u"%1：ありませんでした"_s.arg(dataFolder);
+        // Without the folder there is no settings file either, so DBName could only have
+        // named the default database inside it.
+        outcome.nothingThere = outcome.done.isEmpty() && outcome.notDone.isEmpty();
+        if (!outcome.nothingThere)
+            outcome.notDone << u"データフォルダ %1：ありませんでした"_s.arg(dataFolder);
         return outcome;
     }
     if (!moveToTrash(dataFolder)) {
         outcome.notDone << u"%1：ごみ箱へ移動できませんでした"_s.arg(dataFolder);
         return outcome;
     }
-    outcome.done << u"%1（ごみ箱へ移動）"_s.arg(dataFolder);
+    outcome.done << u"データフォルダ %1 をごみ箱へ移しました（ごみ箱から元に戻せます）"_s.arg(dataFolder);
     outcome.removed = true;
     return outcome;
 }

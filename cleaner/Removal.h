@@ -8,9 +8,11 @@ namespace wk {
 
 // What one run of the removal did, for an honest message.
 struct RemovalOutcome {
-    bool removed = false;    // the data folder is in the trash
-    QStringList done;        // what was removed
-    QStringList notDone;     // what was left, and why
+    bool removed = false;      // the data folder is in the trash
+    bool nothingThere = false; // there was no data folder, so nothing to remove
+    QString dataFolder;        // the folder looked at, once the data home was usable
+    QStringList done;          // what was removed, and where it went
+    QStringList notDone;       // what was left, and why
 };
 
 // Removes a user's Wakuran data: the database file the settings name (DBName), with its

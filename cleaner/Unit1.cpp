@@ -18,17 +18,18 @@ using namespace Qt::StringLiterals;
 namespace wk {
 namespace {
 
+// Ten lines, as the window was laid out for: what goes, and what stays for apt to remove.
 const QStringList kMemoLines{
-    u"Wakuran4用テータファイル及び"_s,
-    u"設定ファイルを削除します。"_s,
+    u"Wakuran4のデータフォルダ"_s,
+    u"$XDG_DATA_HOME/Wakuran（通常は"_s,
+    u"~/.local/share/Wakuran）をごみ箱へ移し、"_s,
+    u"設定のDBNameが指すデータベースを削除します。"_s,
     QString(),
-    u"Wakuran4をアンインストールするときは、"_s,
-    u"この作業の終了後、Wakuran4を"_s,
-    u"インストールしたフォルダを削除してください。"_s,
-    u"また、スタートメニューにも登録されています"_s,
-    u"ので削除してください。"_s,
+    u"メニューの項目とプログラム本体は、"_s,
+    u"sudo apt remove wakuran で"_s,
+    u"パッケージを削除するまで残ります。"_s,
     QString(),
-    u"レジストリは使用していません。"_s,
+    u"バックアップファイルは削除しません。"_s,
 };
 
 // The caption of the tool's message boxes.
@@ -80,18 +81,34 @@ bool TForm1::WakuranRunning()
 
 void TForm1::SpeedButton1Click()
 {
-    if (WakuranRunning()) {
+    const auto refuseWhileRunning = [this] {
+        if (!WakuranRunning())
+            return false;
         Messages().inform(this, u"Wakuran4が動作中です。終了してください。"_s, kCaption);
+        return true;
+    };
+    if (refuseWhileRunning())
+        return;
+    if (!Messages().ask(this, u"Wakuranのデータを削除します。よろしいですか？"_s, kCaption))
+        return;
+    // Wakuran may have been started while the question waited for an answer.
+    if (refuseWhileRunning())
+        return;
+    const RemovalOutcome outcome = RemoveWithProgress(ReadShellFolder(u"AppData"_s));
+    if (outcome.nothingThere) {
+        Messages().inform(this, u"削除するWakuranのデータはありません。\n\nデータフォルダ %1 はありません。"_s.arg(outcome.dataFolder),
+                          kCaption);
+        close();
         return;
     }
-    const RemovalOutcome outcome = RemoveWithProgress(ReadShellFolder(u"AppData"_s));
     if (!outcome.removed) {
         // The window stays for another try or キャンセル.
         Messages().error(this, u"削除できませんでした。"_s + Listed(u"削除しなかったもの："_s, outcome.notDone)
                                    + Listed(u"削除したもの："_s, outcome.done));
         return;
     }
-    Messages().inform(this, u"削除しました。"_s + Listed(u"削除しなかったもの："_s, outcome.notDone), kCaption);
+    Messages().inform(this, u"削除しました。"_s + Listed(u"削除したもの："_s, outcome.done)
+                                + Listed(u"削除しなかったもの："_s, outcome.notDone), kCaption);
     close();
 }
 

@@ -3,7 +3,7 @@
 # window (phrase mode, reading mode, popularity order), of the tray menu, of the four
 # pages of the maintenance dialog, of the options dialog, of the move, renumbering and
 # version dialogs, of a question box and the backup's file dialog, of a first start, and
-# of the removal tool WakuranClean.
+# of the removal tool WakuranClean with its question.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -152,7 +152,7 @@ chmod 700 "$first/run"
 XDG_DATA_HOME="$first/data" XDG_RUNTIME_DIR="$first/run" HOME="$first" LANG=ja_JP.UTF-8 "$build/bin/wakuran" &
 firstStart=$!
 for _ in $(seq 1 100); do
-  xdotool search --name '^確認$' >/dev/null 2>&1 && break
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = 確認 ] && break
   sleep 0.1
 done
 sleep 1
@@ -163,15 +163,27 @@ agrab first-start-window
 kill "$firstStart"
 wait "$firstStart" || true
 
-# WakuranClean's window; closed with キャンセル, so nothing is removed.
+# WakuranClean's window, and its question once Wakuran has ended; answered いいえ and
+# closed with キャンセル, so nothing is removed.
 XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home" LANG=ja_JP.UTF-8 "$build/bin/wakuran-clean" &
 clean=$!
+# (xdotool search can stop at a window that vanishes meanwhile: ask for the active one.)
 for _ in $(seq 1 100); do
-  xdotool search --name 'Wakuran4データファイル削除' >/dev/null 2>&1 && break
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = 'Wakuran4データファイル削除' ] && break
   sleep 0.1
 done
+form=$(xdotool getactivewindow)
 sleep 1
 agrab wakuran-clean
+xdotool mousemove --window "$form" 186 210 click 1
+for _ in $(seq 1 100); do
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = WakuranClean ] && break
+  sleep 0.1
+done
+sleep 0.5
+agrab wakuran-clean-question
+xdotool key Escape
+sleep 0.6
 xdotool key Escape
 wait "$clean"
 echo "Screenshots in $out"

@@ -1,5 +1,6 @@
 // WakuranClean's window, offscreen, over a temporary data home and a desktop that answers
-// from the test: the running check, the outcome messages, and leaving without removing.
+// from the test: the running check, the question before anything goes, the outcome
+// messages, and leaving without removing.
 #include "cleaner/Unit1.h"
 #include "widgets/Messages.h"
 #include "mainwindow/U1_Main.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,13 @@ protected:
             captions << caption;
         };
         Messages().error = [this](QWidget*, const QString& text) { errors << text; };
+        Messages().ask = [this](QWidget*, const QString& text, const QString& caption) {
+            asked << text;
+            captions << caption;
+            // Nothing may have gone before the answer.
+            seenBeforeAnswer = QFileInfo::exists(dataFolder() + u"/Wakuran.wkd"_s) && trashCalls() == 0;
+            return answer;
+        };
         form.show();
     }
     ~CleanerForm() override { Messages() = saved; }
@@ -56,7 +65,9 @@ protected:
     test::TempFolder dir;
     test::ScopedEnv dataHome{"XDG_DATA_HOME", QFile::encodeName(dir.path(u"data"_s))};
     MessageBoxes saved = Messages();
-    QStringList told, captions, errors;
+    QStringList told, captions, errors, asked;
+    bool answer = true;
+    bool seenBeforeAnswer = false;
     FakeDesktop desktop;
     TForm1 form{desktop, desktop};
 };
@@ -69,15 +80,24 @@ TEST_F(CleanerForm, ShowsWhatItWillDo)
     const QTextEdit* memo = form.findChild<QTextEdit*>(u"Memo1"_s);
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->isReadOnly());
-    const QStringList lines{u"Wakuran4用テータファイル及び"_s, u"設定ファイルを削除します。"_s, QString(),
-                            u"Wakuran4をアンインストールするときは、"_s, u"この作業の終了後、Wakuran4を"_s,
-                            u"インストールしたフォルダを削除してください。"_s, u"また、スタートメニューにも登録されています"_s,
-                            u"ので削除してください。"_s, QString(), u"レジストリは使用していません。"_s};
+    // What this system has: the data folder, the database DBName names, and the menu entry
+    // and program, which the package manager removes.
+    const QStringList lines{u"Wakuran4のデータフォルダ"_s, u"$XDG_DATA_HOME/Wakuran（通常は"_s,
+                            u"~/.local/share/Wakuran）をごみ箱へ移し、"_s, u"設定のDBNameが指すデータベースを削除します。"_s,
+                            QString(), u"メニューの項目とプログラム本体は、"_s, u"sudo apt remove wakuran で"_s,
+                            u"パッケージを削除するまで残ります。"_s, QString(), u"バックアップファイルは削除しません。"_s};
     EXPECT_EQ(memo->toPlainText().split(u'\n'), lines);
     for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
         EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << block.text().toStdString();
     EXPECT_EQ(button("SpeedButton1")->text(), u"削除処理を開始します。"_s);
-    EXPECT_TRUE(button("SpeedButton1")->isFlat());
+    EXPECT_FALSE(button("SpeedButton1")->isFlat()) << "looks like a button, not like plain text";
+    for (const QString& gone : {u"インストールしたフォルダ"_s, u"スタートメニュー"_s, u"レジストリ"_s})
+        EXPECT_FALSE(memo->toPlainText().contains(gone)) << gone.toStdString();
+    // Every line is shown whole in the fixed box, none wrapped or cut off.
+    EXPECT_EQ(memo->document()->blockCount(), lines.size());
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    EXPECT_LE(memo->document()->size().height(), memo->viewport()->height());
     EXPECT_EQ(button("BB_Can")->text(), u"キャンセル"_s);
     EXPECT_FALSE(button("BB_Can")->icon().isNull());
 }
@@ -108,6 +128,7 @@ TEST_F(CleanerForm, RefusesWhileWakuranRunsShownHiddenOrStarting)
         desktop.heldElsewhere = c.lockHeld;
         start();
         EXPECT_EQ(told, QStringList{u"Wakuran4が動作中です。終了してください。"_s});
+        EXPECT_TRUE(asked.isEmpty()) << "no question while it cannot go on";
         EXPECT_EQ(trashCalls(), 0);
         EXPECT_TRUE(QFileInfo::exists(dataFolder() + u"/Wakuran.wkd"_s));
         EXPECT_TRUE(form.isVisible()) << "ready for another try once Wakuran has ended";
@@ -120,15 +141,63 @@ TEST_F(CleanerForm, RefusesWhileWakuranRunsShownHiddenOrStarting)
     EXPECT_EQ(trashCalls(), 1);
 }
 
-TEST_F(CleanerForm, SaysDeletedAndCloses)
+TEST_F(CleanerForm, AsksFirstThenSaysWhatWasDeletedAndWhereItWentAndCloses)
 {
     start();
+    EXPECT_EQ(asked, QStringList{u"Wakuranのデータを削除します。よろしいですか？"_s});
+    EXPECT_TRUE(seenBeforeAnswer) << "nothing removed before the answer";
     EXPECT_EQ(desktop.calls.filter(u"MoveFolderToTrash"_s), QStringList{u"MoveFolderToTrash "_s + dataFolder()});
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + u"/Wakuran.wkd"_s));
-    EXPECT_EQ(told, QStringList{u"削除しました。"_s});
-    EXPECT_EQ(captions, QStringList{u"WakuranClean"_s});
+    EXPECT_EQ(told, QStringList{u"削除しました。\n\n削除したもの：\n・データベース %1/Wakuran.wkd を削除しました\n"
+                                u"・データフォルダ %1 をごみ箱へ移しました（ごみ箱から元に戻せます）"_s.arg(dataFolder())});
+    EXPECT_EQ(captions, QStringList({u"WakuranClean"_s, u"WakuranClean"_s}));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(CleanerForm, AnsweringNoTouchesNothingAndTheWindowStays)
+{
+    answer = false;
+    start();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(desktop.calls.filter(u"MoveFolderToTrash"_s).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + u"/Wakuran.wkd"_s));
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(form.isVisible());
+
+    // The next press asks again, and a yes goes on.
+    answer = true;
+    start();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(trashCalls(), 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(CleanerForm, WakuranStartedWhileTheQuestionWaitedIsStillRefused)
+{
+    Messages().ask = [this](QWidget*, const QString& text, const QString&) {
+        asked << text;
+        desktop.windows = {{7, u"TF1_Main"_s, u"Wakuran4"_s, true}};  // the user started it meanwhile
+        return true;
+    };
+    start();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(told, QStringList{u"Wakuran4が動作中です。終了してください。"_s});
+    EXPECT_EQ(trashCalls(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + u"/Wakuran.wkd"_s));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(CleanerForm, NothingToRemoveIsToldAsInformationNotAsAFailure)
+{
+    ASSERT_TRUE(QDir(dataFolder()).removeRecursively());
+    start();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(told, QStringList{u"削除するWakuranのデータはありません。\n\nデータフォルダ %1 はありません。"_s.arg(dataFolder())});
+    EXPECT_EQ(trashCalls(), 0);
+    EXPECT_FALSE(form.isVisible()) << "nothing left to do";
 }
 
 TEST_F(CleanerForm, AFailureSaysWhatWasAndWasNotRemovedAndStaysForAnotherTry)
@@ -138,7 +207,8 @@ TEST_F(CleanerForm, AFailureSaysWhatWasAndWasNotRemovedAndStaysForAnotherTry)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(u"削除できませんでした。"_s)) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(dataFolder() + u"：ごみ箱へ移動できませんでした"_s)) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(u"削除したもの"_s)) << "the database went first";
+    EXPECT_TRUE(errors[0].contains(u"削除したもの：\n・データベース %1/Wakuran.wkd を削除しました"_s.arg(dataFolder())))
+        << "the database went first";
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(form.isVisible());
 
@@ -150,7 +220,7 @@ TEST_F(CleanerForm, AFailureSaysWhatWasAndWasNotRemovedAndStaysForAnotherTry)
     desktop.windows.clear();
     desktop.trashWorks = true;
     start();
-    EXPECT_EQ(told.last(), u"削除しました。"_s);
+    EXPECT_TRUE(told.last().startsWith(u"削除しました。"_s)) << told.last().toStdString();
     EXPECT_FALSE(form.isVisible());
 }
 

@@ -80,7 +80,11 @@ TEST_F(Home, TheDatabaseIsDeletedAndTheFolderLandsInTheTrash)
     const RemovalOutcome outcome = Remove();
     EXPECT_TRUE(outcome.removed);
     EXPECT_TRUE(outcome.notDone.isEmpty()) << outcome.notDone.join(u'\n').toStdString();
-    EXPECT_EQ(outcome.done.size(), 2);
+    EXPECT_EQ(outcome.done, QStringList({u"データベース %1 を削除しました"_s.arg(folder(u"Wakuran.wkd"_s)),
+                                         u"データフォルダ %1 をごみ箱へ移しました（ごみ箱から元に戻せます）"_s.arg(data())}))
+        << "what went, and where, for the message";
+    EXPECT_EQ(outcome.dataFolder, data());
+    EXPECT_FALSE(outcome.nothingThere);
     EXPECT_FALSE(QFileInfo::exists(data()));
 
     // The folder can be taken back from the trash, with its settings and log...
@@ -230,14 +234,17 @@ TEST_F(Home, WithoutAUsableDataHomeNothingAtAllIsRemoved)
     QDir::setCurrent(cwd);
 }
 
-TEST_F(Home, AMissingDataFolderIsReportedNotPretendedRemoved)
+TEST_F(Home, AMissingDataFolderMeansNothingToRemoveNotPretendedRemoved)
 {
     ASSERT_TRUE(QDir(data()).removeRecursively());
     const RemovalOutcome outcome = Remove();
     EXPECT_FALSE(outcome.removed);
+    EXPECT_TRUE(outcome.nothingThere);
+    EXPECT_EQ(outcome.dataFolder, data());
     EXPECT_TRUE(trashCalls.isEmpty());
-    ASSERT_EQ(outcome.notDone.size(), 1);
-    EXPECT_TRUE(outcome.notDone.first().contains(data()));
+    EXPECT_TRUE(outcome.done.isEmpty());
+    EXPECT_TRUE(outcome.notDone.isEmpty()) << outcome.notDone.join(u'\n').toStdString();
+    EXPECT_EQ(test::ReadBytes(backup()), "the backup");
 }
 
 TEST_F(Home, WithoutATrashTheFolderStaysAndSaysSo)

@@ -9,14 +9,21 @@
 #include "tests/store/ColumnOf.h"
 #include "tests/support/TestFiles.h"
 #include "tests/x11/PrivateInputMethod.h"
+#include "tests/x11/ShownPopup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -74,6 +81,31 @@ void ClickAt(WindowId window, QPoint offset, int repeat = 1)
                        u"--delay"_s, u"80"_s, u"1"_s});
 }
 
+// What an area of a window's client area shows now, read back from the X server.
+QImage Shot(WindowId window, const QRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// Whether two pictures of an area differ by more than a blinking text cursor, which is
+// one column of pixels.
+bool Differs(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return true;
+    int left = a.width();
+    int right = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left >= 2;
+}
+
 // The size of a window's client area.
 QSize ClientSize(WindowId window)
 {
@@ -125,6 +157,9 @@ protected:
             p->waitForFinished(3000);
             delete p;
         }
+        // The X server destroys a killed program's windows a moment later: the next test
+        // must not take this one's main window for its own.
+        WaitFor([&] { return mainWindow() == 0; });
     }
 
     QString dataFolder() const { return dir.path(u"data/Wakuran/"_s); }
@@ -177,18 +212,74 @@ protected:
         return ping.Supported() && ping.WaitForAnswer(3s);
     }
 
-    // Presses Return on the message box that a start shows (or one of that caption); true
-    // once it is gone.
-    bool answerMessage(const QString& caption = u"確認"_s)
+    // Whether a window's program has handled everything sent to it so far (a click's press
+    // and release, typed keys): its answer to a ping comes after them.
+    bool settled(WindowId window)
+    {
+        x11::ClientPing ping(x, window);
+        return ping.Supported() && ping.WaitForAnswer(10s);
+    }
+
+    // An area of a window once it has stopped changing (a repaint still under way).
+    QImage steadyShot(WindowId window, const QRect& area)
+    {
+        QImage shot = Shot(window, area);
+        WaitFor([&] {
+            const QImage again = Shot(window, area);
+            return !Differs(std::exchange(shot, again), again);
+        });
+        return shot;
+    }
+
+    // Clicks at `point` until `area` of the window shows the click's effect, and waits until
+    // the window has handled the click. Only for clicks that may be repeated.
+    bool clickUntilChanged(WindowId window, QPoint point, const QRect& area)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!settled(window))
+                continue;
+            const QImage before = steadyShot(window, area);
+            ClickAt(window, point);
+            if (WaitFor([&] { return Differs(Shot(window, area), before); }))
+                return settled(window);
+        }
+        return false;
+    }
+
+    // Clicks at `point` until a list or menu drops down, presses `keys` in it, and waits
+    // until it is gone and the window has handled the choice.
+    bool chooseFromPopup(WindowId window, QPoint point, const QStringList& keys)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!desktop.BringToFront(window, 5s) || !settled(window))
+                continue;
+            ClickAt(window, point);
+            if (!WaitFor([] { return test::ShownPopup() != 0; }))
+                continue;  // (no Escape for a list that might show later: a dialog takes it for closing)
+            RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + keys);
+            return WaitFor([] { return test::ShownPopup() == 0; }) && settled(window);
+        }
+        return false;
+    }
+
+    // Presses `key` (Return: the default button) on the message box that a start shows (or
+    // one of that caption); true once it is gone, so that the next box of the same caption
+    // is a new one.
+    bool answerMessage(const QString& caption = u"確認"_s, const QString& key = u"Return"_s)
     {
         WindowId box = 0;
-        if (!WaitFor([&] { return (box = desktop.FindTopLevelWindow(QString(), caption)) != 0; }))
+        if (!WaitFor([&] {
+                box = desktop.FindTopLevelWindow(QString(), caption);
+                return box != 0 && desktop.IsWindowVisible(box);
+            }))
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (desktop.BringToFront(box, 1s))
-                RunTool(u"xdotool"_s, {u"key"_s, u"Return"_s});
-            if (WaitFor([&] { return !desktop.IsWindowVisible(box); }, 2s))
+                RunTool(u"xdotool"_s, {u"key"_s, key});
+            if (WaitFor([&] { return !desktop.IsWindowVisible(box); }, 2s)) {
+                WaitFor([&] { return desktop.FindTopLevelWindow(QString(), caption) != box; });
                 return true;
+            }
         }
         return false;
     }
@@ -431,8 +522,9 @@ TEST_F(WakuranE2E, SecondStartDefersToAVisibleInstanceAndReplacesAHiddenOne)
     EXPECT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(first->state(), QProcess::Running);
 
+    ASSERT_TRUE(settled(mainWindow()));
     ClickAt(mainWindow(), kHide);
-    ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(mainWindow()); }, 3s));
+    ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(mainWindow()); }));
     QProcess* third = startProcess(kBin + u"/wakuran");
     EXPECT_TRUE(first->waitForFinished(5000)) << "the hidden instance closes";
     EXPECT_TRUE(log().contains(u"：終了\r\n"_s));
@@ -521,9 +613,11 @@ TEST_F(WakuranE2E, ClickingAnotherDayShowsItsPhrases)
     const WindowId xterm = startTerminal(typedFile);
     ASSERT_NE(xterm, 0u) << "no terminal";
 
-    // The second row of the category list, which stands at the window's right edge.
+    // The second row of the category list, which stands at the window's right edge: the
+    // first phrase changes once its phrases are shown.
     const QSize client = ClientSize(mainWindow());
-    ClickAt(mainWindow(), QPoint(client.width() - 66, kCategoryListTop + 22));
+    ASSERT_TRUE(clickUntilChanged(mainWindow(), QPoint(client.width() - 66, kCategoryListTop + 22),
+                                  QRect(kFirstPhrase - QPoint(36, 8), QSize(100, 16))));
     ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
     EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "from day A\n"; }, 5s)) << Contents(typedFile).toStdString();
 }
@@ -632,15 +726,25 @@ QPoint OnPage(int x, int y)
 {
     return QPoint(x + 3, y + 26);
 }
+QRect OnPage(int x, int y, int width, int height)
+{
+    return QRect(OnPage(x, y), QSize(width, height));
+}
 const QPoint kWordTab(48, 13);
 const QPoint kDicTab(319, 13);
 const QPoint kCateTab(419, 13);
+const QRect kPageBody = OnPage(0, 0, 786, 470);  // what shows that another page is shown
 const QPoint kDicList = OnPage(90, 37);       // pages 1 and 4
 const QPoint kCateList = OnPage(263, 37);     // page 1
 const QPoint kNewEntry = OnPage(716, 38);     // 新規登録, 新辞書作成, 新カテゴリ作成
+const QRect kModeLabel = OnPage(552, 400, 224, 20);  // 新規登録 or 編集, on every page
+const QRect kNameEditor = OnPage(552, 96, 224, 22);  // pages 3 and 4
+const QRect kPhraseEditor = OnPage(396, 78, 377, 145);
 const QPoint kSave = OnPage(605, 443);
 const QPoint kCloseDialog(732, 547);
 
+// Each click and key waits for the visible effect of the one before: on a busy machine the
+// dialog may still be busy with the last one.
 TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
 {
     ProfileFile(dataFolder() + u"Wakuran.ini").WriteBool(u"Config", u"CrLf", true);
@@ -649,15 +753,21 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
     const WindowId xterm = startTerminal(typedFile);
     ASSERT_NE(xterm, 0u) << "no terminal";
 
+    // The new terminal takes the focus when the window manager gets to it; until then a
+    // window brought to the front may lose it again.
+    WaitFor([&] { return desktop.ForegroundWindow().value_or(WindowInfo{}).id == xterm; });
+
     // The tool button 辞 opens the dialog.
     WindowId dialog = 0;
     for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-        ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
+        if (!desktop.BringToFront(mainWindow(), 5s))
+            continue;
         ClickAt(mainWindow(), QPoint(141, 35));
-        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; }, 5s);
+        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; });
     }
     ASSERT_NE(dialog, 0u) << "the dialog did not open";
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
+    ASSERT_TRUE(desktop.BringToFront(dialog, 5s));
     const auto stored = [this](const QString& statement) {
         try {
             return test::ColumnOf(BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword), statement);
@@ -665,44 +775,46 @@ TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
             return QStringList();  // busy for a moment
         }
     };
-    const auto typeText = [](const QString& text) {
+    const auto showPage = [&](QPoint tab) { return clickUntilChanged(dialog, tab, kPageBody); };
+    const auto pickLast = [&](QPoint list) { return chooseFromPopup(dialog, list, {u"End"_s, u"Return"_s}); };
+    // 新規… switches the page to a new entry (the mode label shows it) with the editor
+    // focused; the typed text must then show in the editor before anything else happens.
+    const auto writeNew = [&](const QRect& editor, const QString& text) {
+        if (!clickUntilChanged(dialog, kNewEntry, kModeLabel))
+            return false;
+        const QImage empty = steadyShot(dialog, editor);
         RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"30"_s, text});
-    };
-    const auto pickLast = [&](QPoint list) {
-        ClickAt(dialog, list);
-        RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"End"_s, u"Return"_s});
+        return WaitFor([&] { return Differs(Shot(dialog, editor), empty); }) && settled(dialog);
     };
 
     // A dictionary …
-    ClickAt(dialog, kDicTab);
-    ClickAt(dialog, kNewEntry);
-    typeText(u"e2e dictionary"_s);
+    ASSERT_TRUE(showPage(kDicTab));
+    ASSERT_TRUE(writeNew(kNameEditor, u"e2e dictionary"_s));
     ClickAt(dialog, kSave);
     ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT Cate1Name FROM Tm_Cate1 WHERE Cate1CD = 2"_s) == QStringList{u"e2e dictionary"_s}; }))
         << stored(u"SELECT Cate1Name FROM Tm_Cate1"_s).join(u',').toStdString();
     // … a category in it …
-    ClickAt(dialog, kCateTab);
-    pickLast(kDicList);
-    ClickAt(dialog, kNewEntry);
-    typeText(u"e2e category"_s);
+    ASSERT_TRUE(showPage(kCateTab));
+    ASSERT_TRUE(pickLast(kDicList));
+    ASSERT_TRUE(writeNew(kNameEditor, u"e2e category"_s));
     ClickAt(dialog, kSave);
-    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT Cate2Name FROM Tm_Cate2 WHERE Cate1CD = 2"_s) == QStringList{u"e2e category"_s}; }));
+    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT Cate2Name FROM Tm_Cate2 WHERE Cate1CD = 2"_s) == QStringList{u"e2e category"_s}; }))
+        << stored(u"SELECT Cate2Name FROM Tm_Cate2"_s).join(u',').toStdString();
     // … and a phrase in that.
-    ClickAt(dialog, kWordTab);
-    pickLast(kDicList);
-    pickLast(kCateList);
-    ClickAt(dialog, kNewEntry);
-    typeText(u"written in the dialog"_s);
+    ASSERT_TRUE(showPage(kWordTab));
+    ASSERT_TRUE(pickLast(kDicList));
+    ASSERT_TRUE(pickLast(kCateList));
+    ASSERT_TRUE(writeNew(kPhraseEditor, u"written in the dialog"_s));
     ClickAt(dialog, kSave);
-    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT StrTxt FROM T_Str WHERE Cate1CD = 2"_s) == QStringList{u"written in the dialog"_s}; }));
+    ASSERT_TRUE(WaitFor([&] { return stored(u"SELECT StrTxt FROM T_Str WHERE Cate1CD = 2"_s) == QStringList{u"written in the dialog"_s}; }))
+        << stored(u"SELECT StrTxt FROM T_Str"_s).join(u',').toStdString();
+    ASSERT_TRUE(settled(dialog));
     ClickAt(dialog, kCloseDialog);
     ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); }));
 
     // The main window lists the new dictionary: pick it, and send its phrase.
     const QSize client = ClientSize(mainWindow());
-    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
-    ClickAt(mainWindow(), QPoint(client.width() - 66, kCategoryListTop - 14));
-    RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"End"_s, u"Return"_s});
+    ASSERT_TRUE(chooseFromPopup(mainWindow(), QPoint(client.width() - 66, kCategoryListTop - 14), {u"End"_s, u"Return"_s}));
     ASSERT_TRUE(sendTo(xterm, kFirstPhrase, 2, typedFile));
     EXPECT_TRUE(WaitFor([&] { return Contents(typedFile) == "written in the dialog\n"; }, 5s))
         << Contents(typedFile).toStdString();
@@ -728,14 +840,8 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
     for (const Item& item : items) {
         SCOPED_TRACE(item.title.toStdString());
         WindowId dialog = 0;
-        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-            ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
-            ClickAt(mainWindow(), item.menu);
-            RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + item.keys + QStringList{u"Return"_s});
-            WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), item.title)) != 0; }, 5s);
-            if (!dialog)
-                RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s, u"Escape"_s});  // a menu left open
-        }
+        ASSERT_TRUE(chooseFromPopup(mainWindow(), item.menu, item.keys + QStringList{u"Return"_s}));
+        WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), item.title)) != 0; });
         ASSERT_NE(dialog, 0u);
         ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(dialog); }));
         if (item.title == u"Wakuranバージョン情報"_s) {
@@ -743,7 +849,7 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
             ClickAt(dialog, QPoint(49, 49));
             EXPECT_TRUE(WaitFor([&] { return Contents(dataFolder() + u"Wakuran.Log"_s).count('\n') == 100; }));
         }
-        ASSERT_TRUE(desktop.BringToFront(dialog, 2s));
+        ASSERT_TRUE(desktop.BringToFront(dialog, 5s));
         RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
         ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); })) << "closed with Esc";
         EXPECT_TRUE(answers()) << "the main window is back";
@@ -758,17 +864,13 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     const QString title = u"Wakuran動作環境設定"_s;
     const auto openOptions = [&] {
         WindowId dialog = 0;
-        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-            if (!desktop.BringToFront(mainWindow(), 2s))
-                continue;
-            ClickAt(mainWindow(), QPoint(73, 8));  // オプション → 環境設定...
-            RunTool(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"Down"_s, u"Return"_s});
-            WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), title)) != 0; }, 5s);
-            if (!dialog)
-                RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s, u"Escape"_s});  // a menu left open
-        }
-        EXPECT_TRUE(WaitFor([&] { return dialog != 0 && desktop.IsWindowVisible(dialog); }));
-        return dialog;
+        // オプション → 環境設定...
+        EXPECT_TRUE(chooseFromPopup(mainWindow(), QPoint(73, 8), {u"Down"_s, u"Return"_s}));
+        EXPECT_TRUE(WaitFor([&] {
+            dialog = desktop.FindTopLevelWindow(QString(), title);
+            return dialog != 0 && desktop.IsWindowVisible(dialog);
+        }));
+        return desktop.BringToFront(dialog, 5s) && settled(dialog) ? dialog : WindowId(0);
     };
     // A shown window of this title other than `except` (message boxes share the dialog's).
     const auto shownWindow = [&](const QString& caption, WindowId except) {
@@ -784,7 +886,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
         return found;
     };
     const auto pressOn = [&](WindowId window, const QStringList& keys) {
-        EXPECT_TRUE(desktop.BringToFront(window, 2s));
+        EXPECT_TRUE(desktop.BringToFront(window, 5s));
         RunTool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + keys);
         return WaitFor([&] { return !desktop.IsWindowVisible(window); });
     };
@@ -792,7 +894,7 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     const auto chooseFile = [&](const QString& dialogTitle, const QString& path) {
         const WindowId files = shownWindow(dialogTitle, 0);
         ASSERT_NE(files, 0u) << dialogTitle.toStdString();
-        ASSERT_TRUE(desktop.BringToFront(files, 2s));
+        ASSERT_TRUE(desktop.BringToFront(files, 5s));
         RunTool(u"xdotool"_s, {u"key"_s, u"ctrl+a"_s});
         RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, path});
         EXPECT_TRUE(pressOn(files, {u"Return"_s}));
@@ -806,11 +908,11 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     QProcess* wakuran = startWakuran();
     const WindowId xterm = startTerminal(dir.path(u"typed.txt"_s));
     ASSERT_NE(xterm, 0u);
-    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    ASSERT_TRUE(desktop.BringToFront(xterm, 5s));
     ASSERT_TRUE(WaitFor(stayOnTop)) << "on top by default";
     WindowId dialog = openOptions();
     ASSERT_NE(dialog, 0u);
-    ClickAt(dialog, QPoint(26, 94));      // 常に最前面に表示する
+    ASSERT_TRUE(clickUntilChanged(dialog, QPoint(26, 94), QRect(16, 84, 20, 20)));  // 常に最前面に表示する, unticked
     ClickAt(dialog, QPoint(425, 455));    // OK
     ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(dialog); }));
     EXPECT_TRUE(WaitFor([&] { return !stayOnTop(); })) << "the window follows at once";
@@ -819,8 +921,8 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
     ASSERT_TRUE(wakuran->waitForFinished(10000));
     startWakuran();
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(mainWindow()); }));
-    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 2s));
-    ASSERT_TRUE(desktop.BringToFront(xterm, 2s));
+    ASSERT_TRUE(desktop.BringToFront(mainWindow(), 5s));
+    ASSERT_TRUE(desktop.BringToFront(xterm, 5s));
     EXPECT_FALSE(WaitFor(stayOnTop, 2s)) << "after a restart too";
     EXPECT_TRUE(ini().contains(u"StayOnTop=0"_s)) << ini().toStdString();
 
@@ -854,8 +956,9 @@ TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
 }
 
 // WakuranClean beside a running Wakuran, shown and hidden in the tray, then after it ended:
-// both programs as built, the button pressed with the pointer.
-TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndThenRemovesItsData)
+// both programs as built, the button pressed with the pointer and the question answered
+// with keys, いいえ first.
+TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndAsksThenRemovesItsData)
 {
     const QString moved = dir.path(u"elsewhere/Moved.wkd"_s);
     QDir().mkpath(dir.path(u"elsewhere"_s));
@@ -869,15 +972,22 @@ TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndThenRemovesItsData)
     ASSERT_TRUE(WaitFor([&] { return (form = desktop.FindTopLevelWindow(QString(), u"Wakuran4データファイル削除"_s)) != 0; }));
     ASSERT_TRUE(WaitFor([&] { return desktop.IsWindowVisible(form); }));
     const QPoint startButton(186, 210);
+    const auto pressStart = [&] {
+        if (!desktop.BringToFront(form, 5s) || !settled(form))
+            return false;
+        ClickAt(form, startButton);
+        return true;
+    };
 
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "Wakuran hidden in the tray" : "Wakuran shown");
         if (hidden) {
+            ASSERT_TRUE(desktop.BringToFront(mainWindow(), 5s));
+            ASSERT_TRUE(settled(mainWindow()));
             ClickAt(mainWindow(), kHide);
             ASSERT_TRUE(WaitFor([&] { return !desktop.IsWindowVisible(mainWindow()); }));
         }
-        ASSERT_TRUE(desktop.BringToFront(form, 2s));
-        ClickAt(form, startButton);
+        ASSERT_TRUE(pressStart());
         ASSERT_TRUE(answerMessage(u"WakuranClean"_s)) << "Wakuran4が動作中です。";
         EXPECT_TRUE(QFile::exists(moved));
         EXPECT_TRUE(QFile::exists(dataFolder() + u"Wakuran.ini"_s));
@@ -885,8 +995,17 @@ TEST_F(WakuranE2E, WakuranCleanWaitsForWakuranToEndThenRemovesItsData)
 
     ASSERT_TRUE(desktop.CloseWindow(mainWindow(), 1s));
     ASSERT_TRUE(wakuran->waitForFinished(10000));
-    ASSERT_TRUE(desktop.BringToFront(form, 2s));
-    ClickAt(form, startButton);
+    // いいえ (Esc) touches nothing, and the window stays for another try.
+    ASSERT_TRUE(pressStart());
+    ASSERT_TRUE(answerMessage(u"WakuranClean"_s, u"Escape"_s)) << "よろしいですか？ いいえ";
+    ASSERT_TRUE(settled(form));
+    EXPECT_EQ(clean->state(), QProcess::Running);
+    EXPECT_TRUE(desktop.IsWindowVisible(form));
+    EXPECT_TRUE(QFile::exists(moved));
+    EXPECT_TRUE(QFile::exists(dataFolder() + u"Wakuran.ini"_s));
+    // はい (Return, the box's default) removes, and the tool says so and ends.
+    ASSERT_TRUE(pressStart());
+    ASSERT_TRUE(answerMessage(u"WakuranClean"_s)) << "よろしいですか？ はい";
     ASSERT_TRUE(answerMessage(u"WakuranClean"_s)) << "削除しました。";
     ASSERT_TRUE(clean->waitForFinished(5000)) << "the tool ends with its window";
     EXPECT_EQ(clean->exitCode(), 0);

@@ -1,3 +1,5 @@
+#include "platform/x11/WindowQueries.h"
+#include "platform/x11/XConnection.h"
 #include "tests/x11/X11Support.h"
 
 #include <QFile>
@@ -61,19 +63,24 @@ TEST_F(OtherWindows, ForegroundFollowsTheWindowManagerAndSkipsDesktopAndOwnWindo
     activate(xterm->window);
     EXPECT_TRUE(WaitUntil([&] {
         return desktop.ForegroundWindow() == WindowInfo{xterm->window, u"WkXterm"_s, u"日本語の窓"_s};
-    })) << desktop.ForegroundWindow().value_or(WindowInfo{}).title.toStdString();
+    }, 10s)) << desktop.ForegroundWindow().value_or(WindowInfo{}).title.toStdString();
     activate(peer->window);
-    EXPECT_TRUE(WaitUntil([&] { return desktop.ForegroundWindow() == WindowInfo{peer->window, u"WkPeer"_s, u"ピア"_s}; }));
+    EXPECT_TRUE(WaitUntil([&] { return desktop.ForegroundWindow() == WindowInfo{peer->window, u"WkPeer"_s, u"ピア"_s}; }, 10s));
 
+    // The window manager hands over the X focus first and announces the active window only
+    // once the focus has arrived, which on a busy machine comes noticeably later: wait for
+    // its announcement, which is what the foreground follows, not for the focus.
+    x11::XConnection x;
+    const auto announced = [&](WindowId w) { return WaitUntil([&] { return x11::ActiveWindow(x) == w; }, 10s); };
     activate(desk->window);
-    ASSERT_TRUE(WaitUntil([&] { return desktop.FocusedWindow() == desk->window; }));
+    ASSERT_TRUE(announced(desk->window));
     EXPECT_EQ(desktop.ForegroundWindow(), std::nullopt) << "the desktop window";
 
     QWidget own;
     own.setWindowTitle(u"own"_s);
     own.show();
     activate(own.winId());
-    ASSERT_TRUE(WaitUntil([&] { return desktop.FocusedWindow() == own.winId(); }));
+    ASSERT_TRUE(announced(own.winId()));
     EXPECT_EQ(desktop.ForegroundWindow(), std::nullopt) << "our own window";
     EXPECT_EQ(desktop.WindowTitle(xterm->window), u"日本語の窓"_s);
 }

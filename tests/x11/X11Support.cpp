@@ -17,6 +17,10 @@ namespace wk::test {
 
 namespace {
 
+// How long a program may take to show its window: a busy machine starts an xterm or a Qt
+// program in well over the five seconds that an idle one never comes near.
+constexpr std::chrono::seconds kStartCap(30);
+
 // Every x11 test program gets a real QApplication on the test display.
 class QtEnvironment : public testing::Environment {
 public:
@@ -92,7 +96,7 @@ std::unique_ptr<Client> StartXterm(Desktop& desktop, const TempFolder& dir, cons
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
         return client->window && QFile::exists(client->outFile);
-    });
+    }, kStartCap);
     return client;
 }
 
@@ -106,9 +110,9 @@ std::unique_ptr<Client> StartPeer(Desktop& desktop, const TempFolder& dir, const
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
         return client->window != 0;
-    });
+    }, kStartCap);
     if (!extra.contains(u"--hidden"_s))
-        WaitUntil([&] { return desktop.IsWindowVisible(client->window); });
+        WaitUntil([&] { return desktop.IsWindowVisible(client->window); }, kStartCap);
     return client;
 }
 
@@ -126,7 +130,7 @@ std::unique_ptr<Client> StartGtkPeer(Desktop& desktop, const TempFolder& dir, co
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(className, title);
         return client->window && desktop.IsWindowVisible(client->window);
-    });
+    }, kStartCap);
     return client;
 }
 
@@ -138,7 +142,7 @@ std::unique_ptr<Client> StartQt5Peer(Desktop& desktop, const TempFolder& dir, co
     WaitUntil([&] {
         client->window = desktop.FindTopLevelWindow(QString(), title);
         return client->window && desktop.IsWindowVisible(client->window);
-    });
+    }, kStartCap);
     return client;
 }
 
