@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -22,12 +23,44 @@ bool IsBusThread(const QByteArray& name)
     return name == "QDBusConnection" || name == "gdbus";
 }
 
-// The state letter of /proc/<pid>/task/<tid>/stat: after the name in parentheses, which
-// may itself hold spaces and parentheses.
-char StateOf(const QByteArray& stat)
+// The fields of /proc/<pid>/stat after the name in parentheses, which may itself hold
+// spaces and parentheses: the state letter first, then the parent's pid.
+QList<QByteArray> FieldsAfterName(const QByteArray& stat)
 {
     const qsizetype close = stat.lastIndexOf(')');
-    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
+    return close >= 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
+}
+
+char StateOf(const QByteArray& stat)
+{
+    const QList<QByteArray> fields = FieldsAfterName(stat);
+    return !fields.isEmpty() && !fields.constFirst().isEmpty() ? fields.constFirst().at(0) : '?';
+}
+
+QStringList ThreadsOf(qint64 pid)
+{
+    return QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+bool HasWork(char state)
+{
+    // Running or runnable, in the disk wait, stopped by a signal or a tracer.
+    return state == 'R' || state == 'D' || state == 'T' || state == 't';
+}
+
+template <typename Done>
+bool PollUntil(std::chrono::milliseconds cap, int looksInARow, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+    int looks = 0;
+    for (;;) {
+        looks = done() ? looks + 1 : 0;
+        if (looks >= looksInARow)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace
@@ -37,8 +70,7 @@ bool BusThreadsIdle(qint64 pid)
     if (pid <= 0)
         return true;
     const QString tasks = u"/proc/%1/task"_s.arg(pid);
-    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& tid : threads) {
+    for (const QString& tid : ThreadsOf(pid)) {
         const QString base = tasks + u'/' + tid;
         if (IsBusThread(ReadSmallFile(base + u"/comm"_s).trimmed()) && StateOf(ReadSmallFile(base + u"/stat"_s)) == 'R')
             return false;
@@ -48,14 +80,50 @@ bool BusThreadsIdle(qint64 pid)
 
 bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap)
 {
-    const auto deadline = std::chrono::steady_clock::now() + cap;
-    for (;;) {
-        if (BusThreadsIdle(pid))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return PollUntil(cap, 1, [pid] { return BusThreadsIdle(pid); });
+}
+
+bool ProcessesIdle(const std::vector<qint64>& pids)
+{
+    for (const qint64 pid : pids) {
+        if (pid <= 0)
+            continue;
+        const QString tasks = u"/proc/%1/task"_s.arg(pid);
+        for (const QString& tid : ThreadsOf(pid))
+            if (HasWork(StateOf(ReadSmallFile(tasks + u'/' + tid + u"/stat"_s))))
+                return false;
     }
+    return true;
+}
+
+bool WaitUntilProcessesIdle(const std::vector<qint64>& pids, std::chrono::milliseconds cap)
+{
+    if (std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; }))
+        return true;
+    return PollUntil(cap, 2, [&pids] { return ProcessesIdle(pids); });
+}
+
+std::vector<qint64> ProcessTree(qint64 pid)
+{
+    if (pid <= 0 || !QFile::exists(u"/proc/%1"_s.arg(pid)))
+        return {};
+    // Parents of every process, read once.
+    std::vector<std::pair<qint64, qint64>> parentOf;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QList<QByteArray> fields = FieldsAfterName(ReadSmallFile(u"/proc/"_s + entry + u"/stat"_s));
+        if (fields.size() > 1)
+            parentOf.emplace_back(child, fields[1].toLongLong());
+    }
+    std::vector<qint64> tree{pid};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [child, parent] : parentOf)
+            if (parent == tree[i] && std::find(tree.begin(), tree.end(), child) == tree.end())
+                tree.push_back(child);
+    return tree;
 }
 
 } // namespace wk

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <vector>
 
 namespace wk {
 
@@ -17,5 +18,19 @@ bool BusThreadsIdle(qint64 pid);
 
 // Returns true once BusThreadsIdle holds, false when it still does not after `cap`.
 bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap);
+
+// Keys that pass through an input-method server (XIM: there and back again) are still on
+// their way while one of the processes they pass through has work: a thread of it runs or
+// waits for the processor, waits for the disk, or the process is stopped (a stopped server
+// still holds what it was given). Processes that are gone count as idle.
+bool ProcessesIdle(const std::vector<qint64>& pids);
+
+// Returns true once ProcessesIdle has held on two looks in a row (one hand-over from a
+// process to the next may fall between the reads of a single look), false after `cap`.
+bool WaitUntilProcessesIdle(const std::vector<qint64>& pids, std::chrono::milliseconds cap);
+
+// `pid` and every process descended from it (a framework's daemon and the helpers it starts:
+// its XIM server, its engines); empty when it is gone.
+std::vector<qint64> ProcessTree(qint64 pid);
 
 } // namespace wk

@@ -1,10 +1,13 @@
 #include "platform/InputMethod.h"
 
+#include "platform/BusThreads.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QString>
 
 #include <algorithm>
@@ -103,6 +106,26 @@ std::optional<GroupInfo> ReadGroup(QDBusConnection& bus, const QString& name)
     return info;
 }
 
+// The user's group to go back to when ours is current: the first other one.
+QString FirstOtherGroup(QDBusConnection& bus)
+{
+    const QDBusMessage groups = Call(bus, u"InputMethodGroups"_s);
+    const QStringList names = Succeeded(groups) && !groups.arguments().isEmpty()
+        ? groups.arguments().constFirst().toStringList()
+        : QStringList();
+    for (const QString& name : names)
+        if (name != kPlainGroup)
+            return name;
+    return {};
+}
+
+bool HasGroup(QDBusConnection& bus, const QString& name)
+{
+    const QDBusMessage groups = Call(bus, u"InputMethodGroups"_s);
+    return Succeeded(groups) && !groups.arguments().isEmpty()
+        && groups.arguments().constFirst().toStringList().contains(name);
+}
+
 bool ComposesText(const GroupInfo& group)
 {
     return std::any_of(group.inputMethods.cbegin(), group.inputMethods.cend(),
@@ -119,16 +142,7 @@ bool InputMethod::CloseIfOpen()
     QString current = FirstString(Call(*bus, u"CurrentInputMethodGroup"_s));
     if (current == kPlainGroup) {
         // Left behind by a typing cut short: the user's own group is the first other one.
-        const QDBusMessage groups = Call(*bus, u"InputMethodGroups"_s);
-        const QStringList names = Succeeded(groups) && !groups.arguments().isEmpty()
-            ? groups.arguments().constFirst().toStringList()
-            : QStringList();
-        current.clear();
-        for (const QString& name : names)
-            if (name != kPlainGroup) {
-                current = name;
-                break;
-            }
+        current = FirstOtherGroup(*bus);
         if (current.isEmpty())
             return false;
         Call(*bus, u"SwitchInputMethodGroup"_s, {current});
@@ -151,6 +165,8 @@ bool InputMethod::CloseIfOpen()
         return false;
     }
     userGroup_ = current;
+    const QDBusReply<uint> pid = bus->interface()->servicePid(kService);
+    serverPid_ = pid.isValid() ? qint64(pid.value()) : -1;
     return true;
 }
 
@@ -166,6 +182,26 @@ void InputMethod::Reopen()
         Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
     }
     userGroup_.clear();
+    serverPid_ = -1;
+}
+
+std::vector<qint64> InputMethod::ServerProcesses() const
+{
+    return userGroup_.isEmpty() ? std::vector<qint64>() : ProcessTree(serverPid_);
+}
+
+void InputMethod::RemoveLeftovers()
+{
+    auto bus = Bus();
+    if (!bus || !HasGroup(*bus, kPlainGroup))
+        return;
+    if (FirstString(Call(*bus, u"CurrentInputMethodGroup"_s)) == kPlainGroup) {
+        const QString user = FirstOtherGroup(*bus);
+        if (user.isEmpty())
+            return;
+        Call(*bus, u"SwitchInputMethodGroup"_s, {user});
+    }
+    Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
 }
 
 void InputMethod::Reset()

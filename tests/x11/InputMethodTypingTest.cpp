@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <csignal>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +25,7 @@ using namespace std::chrono_literals;
 namespace wk::test {
 namespace {
 
-enum class Target { Xterm, Qt5, Qt6, Gtk3 };
+enum class Target { Xterm, XimXterm, Qt5, Qt6, Gtk3 };
 
 struct TargetCase {
     const char* name;
@@ -56,6 +59,9 @@ protected:
             const ScopedEnv noXim("XMODIFIERS", QByteArray());
             return StartXterm(desktop_, dir_, u"WkImXterm"_s, title);
         }
+        // With XMODIFIERS: it hands every key to the input-method server and looks the key up
+        // only when the server hands it back.
+        case Target::XimXterm: return StartXterm(desktop_, dir_, u"WkImXimXterm"_s, title);
         case Target::Qt5: return StartQt5Peer(desktop_, dir_, title);
         case Target::Qt6: return StartPeer(desktop_, dir_, u"WkImQt"_s, title);
         case Target::Gtk3: return StartGtkPeer(desktop_, dir_, u"WkImGtk"_s, title);
@@ -115,11 +121,83 @@ protected:
         }
     }
 
+    // Sends into an xterm that reaches the input method through XIM while the server is
+    // stopped most of the time: what arrives is the text, byte for byte, and the input method
+    // composes the user's next keys again. `server` is the process group of the framework.
+    void ExpectExactTypingThroughAThrottledServer(qint64 server);
+
     PrivateInputMethod im_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     TempFolder dir_;
     X11Desktop desktop_;
 };
+
+// Slows the input-method server down as a very busy machine would: its processes are stopped
+// 150 ms of every 200 ms, until this goes (and they are continued).
+class ServerThrottle {
+public:
+    explicit ServerThrottle(qint64 group) : group_(static_cast<pid_t>(group))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!stop_) {
+                ::kill(-group_, SIGSTOP);
+                wake_.wait_for(lock, 150ms, [this] { return stop_; });
+                ::kill(-group_, SIGCONT);
+                wake_.wait_for(lock, 50ms, [this] { return stop_; });
+            }
+        });
+    }
+    ~ServerThrottle()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        ::kill(-group_, SIGCONT);
+    }
+    ServerThrottle(const ServerThrottle&) = delete;
+    ServerThrottle& operator=(const ServerThrottle&) = delete;
+
+private:
+    pid_t group_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void InputMethodOn::ExpectExactTypingThroughAThrottledServer(qint64 server)
+{
+    ASSERT_GT(server, 0);
+    auto client = Start(Target::XimXterm);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop_, client->window);
+    ASSERT_NE(focus, 0u);
+    ASSERT_TRUE(ComposesKa(*client)) << "xterm does not reach the input method through XIM: "
+                                     << client->Output().toStdString();
+    // More characters off the keymap than the spare keys hold, so keycodes are reused
+    // mid-send; the Latin end would be composed if the input method came back too early.
+    const QString text = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん漢字 end of the phrase"_s;
+    QByteArray expected = client->Output();
+    for (int send = 0; send < 4; ++send) {
+        SCOPED_TRACE(send);
+        {
+            const ServerThrottle throttle(server);
+            EXPECT_EQ(desktop_.Type(focus, Chars(text, 10ms), false).stop, TypingResult::Stop::Completed);
+        }
+        expected += text.toUtf8();
+        EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 20s))
+            << "received: " << client->Output().toStdString();
+        TypeKaAsTheUser();
+        expected += "か";
+        EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 20s))
+            << "received: " << client->Output().toStdString();
+        expected = client->Output();
+    }
+}
 
 // fcitx5 with anthy: every new input context starts active, and anthy starts in hiragana.
 class WithFcitx5 : public InputMethodOn {
@@ -136,6 +214,14 @@ TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
     ASSERT_TRUE(im_.BusRunning());
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
+    EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
+}
+
+TEST_F(WithFcitx5, AnXimTargetGetsEveryKeyWhileTheServerLags)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ExpectExactTypingThroughAThrottledServer(im_.GroupOf(u"fcitx5"_s));
     EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
 }
 
@@ -214,9 +300,10 @@ class WithIBus : public InputMethodOn {
 protected:
     void StartFramework() override
     {
-        ASSERT_TRUE(StartIBusWithAnthy(im_)) << "anthy did not become IBus's global engine";
+        ASSERT_TRUE(StartIBusWithAnthy(im_, xim_)) << "anthy did not become IBus's global engine";
         AdoptEnvironment();
     }
+    bool xim_ = false;  // IBus serves XIM programs too
 };
 
 TEST_F(WithIBus, TypingIsExactAndTheInputMethodIsBackAsItWas)
@@ -224,6 +311,17 @@ TEST_F(WithIBus, TypingIsExactAndTheInputMethodIsBackAsItWas)
     ASSERT_TRUE(im_.BusRunning());
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
+    QByteArray engine;
+    im_.Run(u"ibus"_s, {u"engine"_s}, &engine);
+    EXPECT_EQ(engine.trimmed(), "anthy");
+}
+
+TEST_F(WithIBus, AnXimTargetGetsEveryKeyWhileTheServerLags)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    xim_ = true;
+    StartFramework();
+    ExpectExactTypingThroughAThrottledServer(im_.GroupOf(u"ibus-daemon"_s));
     QByteArray engine;
     im_.Run(u"ibus"_s, {u"engine"_s}, &engine);
     EXPECT_EQ(engine.trimmed(), "anthy");

@@ -152,6 +152,14 @@ void PrivateInputMethod::StopAll()
     processes_.clear();
 }
 
+qint64 PrivateInputMethod::GroupOf(const QString& program) const
+{
+    for (const auto& process : processes_)
+        if (process->program() == program)
+            return process->property("wkGroup").toLongLong();
+    return 0;
+}
+
 std::vector<std::unique_ptr<ScopedEnv>> PrivateInputMethod::AdoptInThisProcess() const
 {
     const QProcessEnvironment env = Environment();
@@ -186,14 +194,17 @@ bool StartFcitx5WithAnthy(PrivateInputMethod& im)
     return false;
 }
 
-bool StartIBusWithAnthy(PrivateInputMethod& im)
+bool StartIBusWithAnthy(PrivateInputMethod& im, bool xim)
 {
     im.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
     im.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
     im.Set(u"GTK_IM_MODULE"_s, u"ibus"_s);
     im.Set(u"XMODIFIERS"_s, u"@im=ibus"_s);
     // No panel: it would load each engine's keymap into the X server.
-    im.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+    QStringList arguments{u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s};
+    if (xim)
+        arguments.append(u"--xim"_s);
+    im.Start(u"ibus-daemon"_s, arguments);
     QElapsedTimer timer;
     timer.start();
     // anthy's engine list comes from a script: the first requests may come before it.
