@@ -1,6 +1,7 @@
 // Typing while the user's input method is on, with a Japanese engine in hiragana mode:
 // every target receives the text byte for byte, and the input method is afterwards in the
 // state and mode it was in (it composes "ka" into か again).
+#include "platform/InputMethod.h"
 #include "tests/x11/PrivateInputMethod.h"
 #include "tests/x11/X11Support.h"
 
@@ -223,6 +224,61 @@ TEST_F(WithFcitx5, AnXimTargetGetsEveryKeyWhileTheServerLags)
     StartFramework();
     ExpectExactTypingThroughAThrottledServer(im_.GroupOf(u"fcitx5"_s));
     EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
+}
+
+// fcitx5 also answers on IBus's bus, as an imitation of it without what the switch of IBus
+// needs: a send under fcitx5 asks it nothing.
+TEST_F(WithFcitx5, ItsImitationOfIBusIsNotAsked)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ASSERT_FALSE(QDir(im_.ConfigHome() + u"/ibus/bus"_s).entryList(QDir::Files).isEmpty())
+        << "fcitx5 announces itself as IBus";
+    QProcess& monitor = im_.Start(u"dbus-monitor"_s, {u"--session"_s});
+    QByteArray seen;
+    auto sees = [&](const QByteArray& what) {
+        return WaitUntil([&] {
+            seen += monitor.readAllStandardOutput();
+            return seen.contains(what);
+        }, 20s);
+    };
+    ASSERT_TRUE(sees("NameAcquired")) << "the monitor is listening";
+    auto client = Start(Target::Xterm);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop_, client->window);
+    ASSERT_NE(focus, 0u);
+    EXPECT_EQ(desktop_.Type(focus, Chars(u"abc"_s, 10ms), false).stop, TypingResult::Stop::Completed);
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == "abc"; }, 10s)) << client->Output().toStdString();
+    // Everything sent before this mark has been seen once the mark is.
+    im_.Run(u"dbus-send"_s, {u"--session"_s, u"--type=method_call"_s, u"--dest=org.freedesktop.DBus"_s,
+                             u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.NameHasOwner"_s,
+                             u"string:wakuran.test.mark"_s});
+    ASSERT_TRUE(sees("wakuran.test.mark"));
+    EXPECT_TRUE(seen.contains("member=SwitchInputMethodGroup")) << "fcitx5 itself was switched";
+    EXPECT_FALSE(seen.contains("destination=org.freedesktop.IBus ")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("interface=org.freedesktop.IBus;")) << seen.toStdString();
+}
+
+// fcitx5 killed while our group is in place saves it in its profile, and has it again when
+// it comes back (current, even). The next Wakuran takes it out once it is the only one.
+TEST_F(WithFcitx5, AGroupLeftByAKilledFcitx5IsRemovedAtTheNextStart)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    const QString profile = im_.ConfigHome() + u"/fcitx5/profile"_s;
+    {
+        InputMethod cutShort;  // a send that never comes to its end
+        ASSERT_TRUE(cutShort.CloseIfOpen());
+        ASSERT_TRUE(WaitUntil([&] { return ReadBytes(profile).contains("Name=Wakuran"); }, 20s))
+            << "fcitx5 saves the group: " << ReadBytes(profile).toStdString();
+        ::kill(-static_cast<pid_t>(im_.GroupOf(u"fcitx5"_s)), SIGKILL);
+    }
+    ASSERT_TRUE(StartFcitx5(im_));
+    ASSERT_TRUE(Fcitx5Groups(im_).contains(u"Wakuran"_s)) << "kept over the kill";
+
+    EXPECT_EQ(desktop_.LockSingleInstance(u"WakuranImLeftovers"_s, 0ms), InstanceLock::Acquired);
+    EXPECT_EQ(Fcitx5Groups(im_), QStringList{u"Default"_s});
+    EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s);
 }
 
 // Holds a program's bus thread back, as a busy machine would: the thread may run only on

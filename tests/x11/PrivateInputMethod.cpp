@@ -183,11 +183,16 @@ bool StartFcitx5WithAnthy(PrivateInputMethod& im)
     im.Set(u"QT_IM_MODULE"_s, u"fcitx"_s);
     im.Set(u"GTK_IM_MODULE"_s, u"fcitx"_s);
     im.Set(u"XMODIFIERS"_s, u"@im=fcitx"_s);
+    return StartFcitx5(im) && Fcitx5CurrentGroup(im) == u"Default"_s;
+}
+
+bool StartFcitx5(PrivateInputMethod& im)
+{
     im.Start(u"fcitx5"_s, {u"--replace"_s, u"--disable=wayland,waylandim,kimpanel,notificationitem"_s});
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kStartCapMs) {
-        if (Fcitx5CurrentGroup(im) == u"Default"_s)
+        if (!Fcitx5CurrentGroup(im).isEmpty())
             return true;
         usleep(100'000);
     }
@@ -217,6 +222,20 @@ bool StartIBusWithAnthy(PrivateInputMethod& im, bool xim)
         usleep(200'000);
     }
     return false;
+}
+
+QStringList Fcitx5Groups(PrivateInputMethod& im)
+{
+    QByteArray out;
+    im.Run(u"dbus-send"_s, {u"--session"_s, u"--print-reply=literal"_s, u"--dest=org.fcitx.Fcitx5"_s,
+                            u"/controller"_s, u"org.fcitx.Fcitx.Controller1.InputMethodGroups"_s},
+           &out);
+    // "   array [      Default      Wakuran   ]": names without blanks, in the tests.
+    QStringList groups;
+    for (const QByteArray& item : out.simplified().split(' '))
+        if (!item.isEmpty() && item != "array" && item != "[" && item != "]")
+            groups.append(QString::fromUtf8(item));
+    return groups;
 }
 
 QString Fcitx5CurrentGroup(PrivateInputMethod& im)

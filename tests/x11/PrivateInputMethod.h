@@ -66,7 +66,12 @@ bool StartFcitx5WithAnthy(PrivateInputMethod& im);
 // With `xim`, IBus also serves XIM programs (xterm), through ibus-x11.
 bool StartIBusWithAnthy(PrivateInputMethod& im, bool xim = false);
 
+// fcitx5 (again) with what the private home holds; true once it answers.
+bool StartFcitx5(PrivateInputMethod& im);
+
 // The input-method group fcitx5 has switched to, empty when it does not answer.
 QString Fcitx5CurrentGroup(PrivateInputMethod& im);
+// Every input-method group fcitx5 has.
+QStringList Fcitx5Groups(PrivateInputMethod& im);
 
 } // namespace wk::test
