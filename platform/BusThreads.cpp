@@ -83,9 +83,9 @@ bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap)
     return PollUntil(cap, 1, [pid] { return BusThreadsIdle(pid); });
 }
 
-bool ProcessesIdle(const std::vector<qint64>& pids)
+bool ProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients)
 {
-    for (const qint64 pid : pids) {
+    for (const qint64 pid : servers) {
         if (pid <= 0)
             continue;
         const QString tasks = u"/proc/%1/task"_s.arg(pid);
@@ -93,14 +93,21 @@ bool ProcessesIdle(const std::vector<qint64>& pids)
             if (HasWork(StateOf(ReadSmallFile(tasks + u'/' + tid + u"/stat"_s))))
                 return false;
     }
+    for (const qint64 pid : clients)
+        if (pid > 0 && HasWork(StateOf(ReadSmallFile(u"/proc/%1/task/%1/stat"_s.arg(pid)))))
+            return false;
     return true;
 }
 
-bool WaitUntilProcessesIdle(const std::vector<qint64>& pids, std::chrono::milliseconds cap)
+bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients,
+                            std::chrono::milliseconds cap)
 {
-    if (std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; }))
+    auto known = [](const std::vector<qint64>& pids) {
+        return std::any_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; });
+    };
+    if (!known(servers) && !known(clients))
         return true;
-    return PollUntil(cap, 2, [&pids] { return ProcessesIdle(pids); });
+    return PollUntil(cap, 2, [&] { return ProcessesIdle(servers, clients); });
 }
 
 std::vector<qint64> ProcessTree(qint64 pid)

@@ -97,21 +97,27 @@ bool IsDown(const char keys[32], int keycode)
     return keycode > 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8)));
 }
 
-// The processes a key passes through before its client has looked it up: the input-method
-// servers, the client's own process and the X server between them.
-std::vector<qint64> KeyPath(XConnection& x, XId topLevel, const std::vector<qint64>& servers)
-{
-    std::vector<qint64> path = servers;
-    for (const qint64 pid : {topLevel ? LocalPidOf(x, topLevel) : -1, x.ServerPid()})
-        if (pid > 0 && pid != qint64(getpid()))
-            path.push_back(pid);
-    return path;
-}
+// Who a key passes through before its client has looked it up: the input-method servers,
+// and the client's own process and the X server between them.
+struct KeyPath {
+    std::vector<qint64> servers;
+    std::vector<qint64> clients;
 
-bool AnyKnown(const std::vector<qint64>& pids)
-{
-    return std::any_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; });
-}
+    KeyPath(XConnection& x, XId topLevel, const std::vector<qint64>& imServers) : servers(imServers)
+    {
+        for (const qint64 pid : {topLevel ? LocalPidOf(x, topLevel) : -1, x.ServerPid()})
+            if (pid > 0 && pid != qint64(getpid()))
+                clients.push_back(pid);
+    }
+    bool Known() const
+    {
+        auto any = [](const std::vector<qint64>& pids) {
+            return std::any_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; });
+        };
+        return any(servers) || any(clients);
+    }
+    bool WaitUntilIdle(std::chrono::milliseconds cap) const { return WaitUntilProcessesIdle(servers, clients, cap); }
+};
 
 // The client that receives the keys, asked with _NET_WM_PING whether it has handled them
 // before their keycodes change. Clients without the protocol (xterm), and every client
@@ -128,10 +134,10 @@ public:
     void WaitUntilCaughtUp()
     {
         ping_.WaitForAnswer(kPingWait);
-        // A server that stayed busy or stopped for the whole wait (hung, or stopped for good)
-        // is not waited for again in this typing.
-        if ((servers_ || !ping_.Supported()) && !gaveUp_)
-            gaveUp_ = !WaitUntilProcessesIdle(path_, Keyboard::kServerWait);
+        // Each time again, also after a wait that ran out: a server on a busy machine may
+        // take that long and still be working through the keys.
+        if (servers_ || !ping_.Supported())
+            path_.WaitUntilIdle(Keyboard::kServerWait);
     }
 
 private:
@@ -139,8 +145,7 @@ private:
     XId top_;
     ClientPing ping_;
     bool servers_;
-    std::vector<qint64> path_;
-    bool gaveUp_ = false;
+    KeyPath path_;
 };
 
 // Owns the spare keycodes for one typing and clears them however the typing ends.
@@ -375,9 +380,9 @@ void Keyboard::WaitUntilHandled(XId focus, const std::vector<qint64>& servers)
     // not yet have looked up what the server handed back.
     if (answered && servers.empty())
         return;
-    const std::vector<qint64> path = KeyPath(x_, topLevel, servers);
-    if (AnyKnown(path))
-        WaitUntilProcessesIdle(path, kServerWait);
+    const KeyPath path(x_, topLevel, servers);
+    if (path.Known())
+        path.WaitUntilIdle(kServerWait);
     else if (!answered)
         std::this_thread::sleep_for(kUnaskedSettle);
 }

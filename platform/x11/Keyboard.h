@@ -30,8 +30,9 @@ public:
     static constexpr std::chrono::milliseconds kUnaskedSettle{150};
     // The longest wait for the client's bus thread to pass its keys on to the input method.
     static constexpr std::chrono::milliseconds kBusThreadWait{500};
-    // The longest wait for the client, the X server and the input-method server to have
-    // nothing left to run (a server stopped for good is not waited for further).
+    // The longest wait, each time, for the client, the X server and the input-method server
+    // to have nothing left to run (a server stopped or spinning for good is not waited for
+    // further).
     static constexpr std::chrono::milliseconds kServerWait{5000};
     // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
     static constexpr std::chrono::milliseconds kModifierWait{1000};
