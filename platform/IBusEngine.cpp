@@ -25,8 +25,9 @@ namespace wk {
 
 namespace {
 
-// A call that takes longer means IBus is stuck; typing must not wait for it.
-constexpr int kTimeoutMs = 500;
+// A call that takes longer means IBus is stuck; typing must not wait for it. (A daemon on a
+// busy machine, or one stopped for a moment, answers well within it.)
+constexpr int kTimeoutMs = 1500;
 const QString kService = u"org.freedesktop.IBus"_s;
 const QString kPath = u"/org/freedesktop/IBus"_s;
 const QString kInterface = u"org.freedesktop.IBus"_s;
@@ -418,6 +419,8 @@ std::optional<QString> IBusGlobalEngine::Current()
 bool IBusGlobalEngine::SwitchToKeyboard()
 {
     Bus bus(display_);
+    // Switched or not, the keys typed next pass through this daemon.
+    daemonPid_ = bus.DaemonPid();
     const std::optional<QString> current = GlobalEngineName(bus);
     if (!current || IsKeyboardEngine(*current))
         return false;
@@ -435,7 +438,6 @@ bool IBusGlobalEngine::SwitchToKeyboard()
         return false;
     // Also after a time-out: IBus may have switched all the same, and switching back is harmless.
     saved_ = *current;
-    daemonPid_ = bus.DaemonPid();
     return true;
 }
 
@@ -453,7 +455,7 @@ void IBusGlobalEngine::Restore()
 
 std::vector<qint64> IBusGlobalEngine::ServerProcesses() const
 {
-    return saved_.isEmpty() ? std::vector<qint64>() : ProcessTree(daemonPid_);
+    return ProcessTree(daemonPid_);
 }
 
 } // namespace wk

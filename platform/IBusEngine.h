@@ -65,7 +65,7 @@ std::optional<QString> KeyboardEngineFor(const std::vector<IBusEngineInfo>& engi
 // keyboard engine while we type, since a Japanese engine would compose our key events.
 // IBus keeps its open state per window and offers no way to close it from outside; the
 // Japanese engines keep their input mode across the switch. Without IBus every call does
-// nothing, quickly; every call to IBus waits at most half a second.
+// nothing, quickly; every call to IBus waits at most a second and a half.
 class IBusGlobalEngine {
 public:
     // display: the X display whose IBus is meant (empty: $DISPLAY). The keymap's layout and
@@ -78,8 +78,8 @@ public:
     // Restore() belongs.
     bool SwitchToKeyboard();
     void Restore();
-    // The daemon the last switch went to, and the helpers it started (its XIM server, its
-    // engines): the keys typed since pass through them. Empty when it did not switch.
+    // The daemon the last SwitchToKeyboard found, switched or not, and the helpers it
+    // started (its XIM server, its engines): the keys typed since pass through them.
     std::vector<qint64> ServerProcesses() const;
 
 private:
@@ -87,7 +87,7 @@ private:
     QString layout_;
     QString variant_;
     QString saved_;
-    qint64 daemonPid_ = -1;  // of the switch that saved_ undoes
+    qint64 daemonPid_ = -1;  // found by the last SwitchToKeyboard
     std::optional<QString> keyboard_;  // looked up once: the engine list is large
 };
 

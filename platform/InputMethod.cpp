@@ -136,9 +136,13 @@ bool ComposesText(const GroupInfo& group)
 
 bool InputMethod::CloseIfOpen()
 {
+    serverPid_ = -1;
     auto bus = Bus();
     if (!bus)
         return false;
+    // Switched or not, the keys typed next pass through fcitx5.
+    if (const QDBusReply<uint> pid = bus->interface()->servicePid(kService); pid.isValid())
+        serverPid_ = qint64(pid.value());
     QString current = FirstString(Call(*bus, u"CurrentInputMethodGroup"_s));
     if (current == kPlainGroup) {
         // Left behind by a typing cut short: the user's own group is the first other one.
@@ -165,8 +169,6 @@ bool InputMethod::CloseIfOpen()
         return false;
     }
     userGroup_ = current;
-    const QDBusReply<uint> pid = bus->interface()->servicePid(kService);
-    serverPid_ = pid.isValid() ? qint64(pid.value()) : -1;
     return true;
 }
 
@@ -182,12 +184,11 @@ void InputMethod::Reopen()
         Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
     }
     userGroup_.clear();
-    serverPid_ = -1;
 }
 
 std::vector<qint64> InputMethod::ServerProcesses() const
 {
-    return userGroup_.isEmpty() ? std::vector<qint64>() : ProcessTree(serverPid_);
+    return ProcessTree(serverPid_);
 }
 
 void InputMethod::RemoveLeftovers()

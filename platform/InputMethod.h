@@ -20,8 +20,8 @@ public:
     void Reopen();
     // Close and reopen an open input method, dropping what it was composing.
     void Reset();
-    // fcitx5's process while it is switched (CloseIfOpen until Reopen): keys typed
-    // meanwhile pass through it. Empty otherwise.
+    // fcitx5's process as the last CloseIfOpen found it, switched or not: keys typed since
+    // pass through it. Empty without fcitx5.
     std::vector<qint64> ServerProcesses() const;
     // Takes our group out of fcitx5 when a typing cut short left it there (fcitx5 or
     // Wakuran killed in the middle, the group saved in fcitx5's profile), and the user's

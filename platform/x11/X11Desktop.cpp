@@ -233,7 +233,8 @@ TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, boo
         if (restore)
             ibus.Restore();
     });
-    // The keys pass through the switched server: XIM clients get them back from it.
+    // The keys pass through the running servers, switched or not: XIM clients get them back
+    // from there.
     std::vector<qint64> servers = inputMethod.ServerProcesses();
     for (const qint64 pid : ibus.ServerProcesses())
         servers.push_back(pid);

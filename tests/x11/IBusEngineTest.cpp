@@ -163,7 +163,6 @@ TEST_F(PrivateIBus, FoundByItsProcessFromAnotherHome)
         << "the keys pass through the daemon";
     ours.Restore();
     EXPECT_EQ(ours.Current(), u"anthy"_s);
-    EXPECT_TRUE(ours.ServerProcesses().empty());
 
     IBusGlobalEngine anotherDisplay(":4242", KeymapLayout(), QString());
     EXPECT_FALSE(anotherDisplay.Available());
