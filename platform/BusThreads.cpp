@@ -110,26 +110,44 @@ bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vecto
     return PollUntil(cap, 2, [&] { return ProcessesIdle(servers, clients); });
 }
 
-std::vector<qint64> ProcessTree(qint64 pid)
+std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin)
 {
     if (pid <= 0 || !QFile::exists(u"/proc/%1"_s.arg(pid)))
         return {};
-    // Parents of every process, read once.
-    std::vector<std::pair<qint64, qint64>> parentOf;
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    // Parent and session of every process, read once.
+    struct Entry {
+        qint64 pid;
+        qint64 parent;
+        qint64 session;
+    };
+    std::vector<Entry> entries;
+    qint64 session = -1;
+    for (const QString& name : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
-        const qint64 child = entry.toLongLong(&number);
+        const qint64 process = name.toLongLong(&number);
         if (!number)
             continue;
-        const QList<QByteArray> fields = FieldsAfterName(ReadSmallFile(u"/proc/"_s + entry + u"/stat"_s));
-        if (fields.size() > 1)
-            parentOf.emplace_back(child, fields[1].toLongLong());
+        // state, parent, group, session
+        const QList<QByteArray> fields = FieldsAfterName(ReadSmallFile(u"/proc/"_s + name + u"/stat"_s));
+        if (fields.size() < 4)
+            continue;
+        entries.push_back({process, fields[1].toLongLong(), fields[3].toLongLong()});
+        if (process == pid)
+            session = entries.back().session;
     }
     std::vector<qint64> tree{pid};
+    auto add = [&tree](qint64 process) {
+        if (std::find(tree.begin(), tree.end(), process) == tree.end())
+            tree.push_back(process);
+    };
     for (size_t i = 0; i < tree.size(); ++i)
-        for (const auto& [child, parent] : parentOf)
-            if (parent == tree[i] && std::find(tree.begin(), tree.end(), child) == tree.end())
-                tree.push_back(child);
+        for (const Entry& e : entries)
+            if (e.parent == tree[i])
+                add(e.pid);
+    if (!kin.isEmpty() && session > 0)
+        for (const Entry& e : entries)
+            if (e.session == session && ReadSmallFile(u"/proc/%1/comm"_s.arg(e.pid)).startsWith(kin))
+                add(e.pid);
     return tree;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
@@ -33,7 +34,9 @@ bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vecto
                             std::chrono::milliseconds cap);
 
 // `pid` and every process descended from it (a framework's daemon and the helpers it starts:
-// its XIM server, its engines); empty when it is gone.
-std::vector<qint64> ProcessTree(qint64 pid);
+// its XIM server, its engines); empty when it is gone. With `kin`, also the processes of
+// its session whose name starts so: a helper started twice over (as ibus-daemon starts
+// ibus-x11) has lost its parent.
+std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin = QByteArray());
 
 } // namespace wk

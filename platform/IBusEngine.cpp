@@ -455,7 +455,7 @@ void IBusGlobalEngine::Restore()
 
 std::vector<qint64> IBusGlobalEngine::ServerProcesses() const
 {
-    return ProcessTree(daemonPid_);
+    return ProcessTree(daemonPid_, "ibus-");
 }
 
 } // namespace wk
