@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,6 +196,46 @@ TEST(ProcessTree, TheProcessAndItsDescendants)
     EXPECT_EQ(tree.front(), parent.Pid());
     EXPECT_TRUE(ProcessTree(std::numeric_limits<int>::max()).empty());
     EXPECT_TRUE(ProcessTree(-1).empty());
+}
+
+// A helper started twice over has init (or a subreaper) for its parent: it is found by its
+// name in the session of the one that started it.
+TEST(ProcessTree, KinThatLostItsParentByNameInTheSession)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::close(report[0]);
+        if (const pid_t middle = ::fork(); middle == 0) {
+            if (const pid_t helper = ::fork(); helper == 0) {
+                ::prctl(PR_SET_NAME, "wkkin-helper");
+                const qint64 self = ::getpid();
+                (void)!::write(report[1], &self, sizeof self);
+                ::pause();
+                ::_exit(0);
+            }
+            ::_exit(0);  // the helper loses its parent
+        } else {
+            ::waitpid(middle, nullptr, 0);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    qint64 helper = -1;
+    (void)!::read(report[0], &helper, sizeof helper);
+    ::close(report[0]);
+    ASSERT_GT(helper, 0);
+    // Its name is set before it reports.
+    const std::vector<qint64> plain = ProcessTree(starter);
+    const std::vector<qint64> withKin = ProcessTree(starter, "wkkin-");
+    ::kill(pid_t(helper), SIGKILL);
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, nullptr, 0);
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), helper), plain.end());
+    EXPECT_NE(std::find(withKin.begin(), withKin.end(), helper), withKin.end());
+    EXPECT_EQ(withKin.front(), qint64(starter));
 }
 
 } // namespace
