@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
+#include <vector>
 
 namespace wk {
 
@@ -17,5 +19,24 @@ bool BusThreadsIdle(qint64 pid);
 
 // Returns true once BusThreadsIdle holds, false when it still does not after `cap`.
 bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap);
+
+// Keys that pass through an input-method server (XIM: there and back again) are still on
+// their way while one of the processes they pass through has work: a thread of it runs or
+// waits for the processor, waits for the disk, or the process is stopped (a stopped server
+// still holds what it was given). Of `clients` (the target, the X server) only the main
+// thread counts, the one that handles X events: a busy render thread is no key of ours.
+// Processes that are gone count as idle.
+bool ProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients = {});
+
+// Returns true once ProcessesIdle has held on two looks in a row (one hand-over from a
+// process to the next may fall between the reads of a single look), false after `cap`.
+bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients,
+                            std::chrono::milliseconds cap);
+
+// `pid` and every process descended from it (a framework's daemon and the helpers it starts:
+// its XIM server, its engines); empty when it is gone. With `kin`, also the processes of
+// its session whose name starts so: a helper started twice over (as ibus-daemon starts
+// ibus-x11) has lost its parent.
+std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin = QByteArray());
 
 } // namespace wk

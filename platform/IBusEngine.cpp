@@ -1,5 +1,7 @@
 #include "platform/IBusEngine.h"
 
+#include "platform/BusThreads.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,10 +9,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <QFileInfo>
+
 #include <utility>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,8 +25,9 @@ namespace wk {
 
 namespace {
 
-// A call that takes longer means IBus is stuck; typing must not wait for it.
-constexpr int kTimeoutMs = 500;
+// A call that takes longer means IBus is stuck; typing must not wait for it. (A daemon on a
+// busy machine, or one stopped for a moment, answers well within it.)
+constexpr int kTimeoutMs = 1500;
 const QString kService = u"org.freedesktop.IBus"_s;
 const QString kPath = u"/org/freedesktop/IBus"_s;
 const QString kInterface = u"org.freedesktop.IBus"_s;
@@ -52,9 +60,14 @@ class Bus {
 public:
     explicit Bus(const QByteArray& display)
     {
-        const QString address = IBusAddress(IBusBusPlace::FromEnvironment(display));
-        if (address.isEmpty())
+        const std::optional<IBusBus> located = LocateIBus(IBusBusPlace::FromEnvironment(display));
+        if (!located || IsFcitx5Imitation(*located))
             return;
+        const QString& address = located->address;
+        daemonPid_ = located->daemonPid;
+        if (daemonPid_ <= 0)
+            if (const auto listener = UnixListener(address))
+                daemonPid_ = listener->pid;
         static std::atomic<int> serial = 0;
         name_ = u"wakuran-ibus-%1"_s.arg(serial++);
         // As a peer, since Qt would say Hello to a bus itself and wait for the answer as long
@@ -78,6 +91,7 @@ public:
     Bus& operator=(const Bus&) = delete;
 
     bool IsConnected() const { return connection_ && connection_->isConnected(); }
+    qint64 DaemonPid() const { return daemonPid_; }
 
     QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
                       const QString& interface = kInterface)
@@ -104,8 +118,49 @@ public:
 
 private:
     QString name_;
+    qint64 daemonPid_ = -1;
     std::optional<QDBusConnection> connection_;
 };
+
+struct BusFileEntry {
+    QString address;
+    std::optional<qint64> pid;  // -1 when the line is not a number
+};
+
+BusFileEntry ParseBusFile(const QByteArray& contents)
+{
+    BusFileEntry entry;
+    for (const QByteArray& raw : contents.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("IBUS_ADDRESS="))
+            entry.address = QString::fromUtf8(line.mid(13));
+        else if (line.startsWith("IBUS_DAEMON_PID=")) {
+            bool ok = false;
+            const qint64 value = line.mid(16).toLongLong(&ok);
+            entry.pid = ok ? value : -1;
+        }
+    }
+    return entry;
+}
+
+QByteArray ReadBusFile(const QString& path)
+{
+    QFile file(path);
+    // A bus file is a few lines; anything large is not one.
+    return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
+}
+
+QByteArray ReadProcFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(256 * 1024) : QByteArray();
+}
+
+// A D-Bus address value with its %-escapes undone.
+QByteArray Unescape(const QString& value)
+{
+    return QByteArray::fromPercentEncoding(value.toUtf8());
+}
 
 std::optional<IBusEngineInfo> ReadEngineDesc(const QVariant& value)
 {
@@ -204,21 +259,10 @@ QString IBusBusFile(const IBusBusPlace& place)
 
 QString IBusAddressFromFile(const QByteArray& contents)
 {
-    QString address;
-    std::optional<qint64> pid;
-    for (const QByteArray& raw : contents.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith("IBUS_ADDRESS="))
-            address = QString::fromUtf8(line.mid(13));
-        else if (line.startsWith("IBUS_DAEMON_PID=")) {
-            bool ok = false;
-            const qint64 value = line.mid(16).toLongLong(&ok);
-            pid = ok ? value : -1;
-        }
-    }
-    if (pid && !ProcessExists(*pid))
+    const BusFileEntry entry = ParseBusFile(contents);
+    if (entry.pid && !ProcessExists(*entry.pid))
         return {};
-    return address;
+    return entry.address;
 }
 
 QString IBusAddress(const IBusBusPlace& place)
@@ -228,11 +272,107 @@ QString IBusAddress(const IBusBusPlace& place)
     const QString path = IBusBusFile(place);
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    // A bus file is a few lines; anything large is not one.
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return IBusAddressFromFile(file.read(64 * 1024));
+    return IBusAddressFromFile(ReadBusFile(path));
+}
+
+std::optional<ListenerCredentials> UnixListener(const QString& address)
+{
+    // The first entry that is a unix socket: "unix:path=/x,guid=…" or "unix:abstract=/x,…".
+    for (const QString& entry : address.split(u';', Qt::SkipEmptyParts)) {
+        if (!entry.startsWith(u"unix:"_s))
+            continue;
+        sockaddr_un socketAddress{};
+        socketAddress.sun_family = AF_UNIX;
+        QByteArray name;
+        bool abstract = false;
+        for (const QString& pair : entry.mid(5).split(u',')) {
+            if (pair.startsWith(u"path="_s))
+                name = Unescape(pair.mid(5));
+            else if (pair.startsWith(u"abstract="_s)) {
+                name = Unescape(pair.mid(9));
+                abstract = true;
+            }
+        }
+        const qsizetype offset = abstract ? 1 : 0;  // an abstract name starts with a NUL
+        if (name.isEmpty() || name.size() + offset >= qsizetype(sizeof socketAddress.sun_path))
+            return std::nullopt;
+        std::copy(name.cbegin(), name.cend(), socketAddress.sun_path + offset);
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + name.size() + (abstract ? 0 : 1));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return std::nullopt;
+        std::optional<ListenerCredentials> result;
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0
+            && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+            result = ListenerCredentials{credentials.pid, credentials.uid};
+        ::close(fd);
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::optional<IBusBus> FindRunningIBusDaemon(const IBusBusPlace& place, const QString& proc)
+{
+    const uint uid = ::geteuid();
+    for (const QString& entry : QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        const QString base = proc + u'/' + entry;
+        if (!number || QFileInfo(base).ownerId() != uid || ReadProcFile(base + u"/comm"_s).trimmed() != "ibus-daemon")
+            continue;
+        // It writes its bus file by its own environment: the file for our display, under
+        // its folders, names it when it serves our display.
+        IBusBusPlace its = place;
+        its.addressVariable.clear();
+        its.addressFile.clear();
+        its.configHome.clear();
+        its.home.clear();
+        for (const QByteArray& variable : ReadProcFile(base + u"/environ"_s).split('\0')) {
+            const qsizetype equals = variable.indexOf('=');
+            const QByteArray name = variable.left(equals);
+            const QByteArray value = variable.mid(equals + 1);
+            if (name == "IBUS_ADDRESS_FILE")
+                its.addressFile = value;
+            else if (name == "XDG_CONFIG_HOME")
+                its.configHome = QFile::decodeName(value);
+            else if (name == "HOME")
+                its.home = QFile::decodeName(value);
+        }
+        const QString file = IBusBusFile(its);
+        if (file.isEmpty())
+            continue;
+        const BusFileEntry bus = ParseBusFile(ReadBusFile(file));
+        if (bus.address.isEmpty() || bus.pid != pid)
+            continue;
+        // A file can name any address; the daemon's socket is the user's own.
+        const auto listener = UnixListener(bus.address);
+        if (!listener || listener->uid != qint64(uid))
+            continue;
+        return IBusBus{bus.address, pid};
+    }
+    return std::nullopt;
+}
+
+std::optional<IBusBus> LocateIBus(const IBusBusPlace& place)
+{
+    if (!place.addressVariable.isEmpty())
+        return IBusBus{QString::fromUtf8(place.addressVariable), -1};
+    if (const QString path = IBusBusFile(place); !path.isEmpty()) {
+        const BusFileEntry entry = ParseBusFile(ReadBusFile(path));
+        if (!entry.address.isEmpty() && (!entry.pid || ProcessExists(*entry.pid)))
+            return IBusBus{entry.address, entry.pid.value_or(-1)};
+    }
+    return FindRunningIBusDaemon(place);
+}
+
+bool IsFcitx5Imitation(const IBusBus& bus)
+{
+    if (bus.address.contains(u"fcitx_random_string="_s))
+        return true;
+    QFile comm(u"/proc/%1/comm"_s.arg(bus.daemonPid));
+    return bus.daemonPid > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "fcitx5";
 }
 
 std::optional<QString> KeyboardEngineFor(const std::vector<IBusEngineInfo>& engines, const QString& layout,
@@ -279,6 +419,8 @@ std::optional<QString> IBusGlobalEngine::Current()
 bool IBusGlobalEngine::SwitchToKeyboard()
 {
     Bus bus(display_);
+    // Switched or not, the keys typed next pass through this daemon.
+    daemonPid_ = bus.DaemonPid();
     const std::optional<QString> current = GlobalEngineName(bus);
     if (!current || IsKeyboardEngine(*current))
         return false;
@@ -309,6 +451,11 @@ void IBusGlobalEngine::Restore()
     if (const auto current = GlobalEngineName(bus); current && keyboard_ && *current != *keyboard_)
         return;
     bus.Call(u"SetGlobalEngine"_s, {saved});
+}
+
+std::vector<qint64> IBusGlobalEngine::ServerProcesses() const
+{
+    return ProcessTree(daemonPid_, "ibus-");
 }
 
 } // namespace wk

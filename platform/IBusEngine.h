@@ -27,6 +27,28 @@ QString IBusAddressFromFile(const QByteArray& contents);
 // $IBUS_ADDRESS, else what the bus file names; empty when neither gives one.
 QString IBusAddress(const IBusBusPlace& place);
 
+// Where IBus is reached, and its daemon's process when known.
+struct IBusBus {
+    QString address;
+    qint64 daemonPid = -1;
+};
+// The running ibus-daemon of this user for place.display, found by its process rather than
+// by this program's own folders: one whose environment leads to a bus file for the display
+// that names it, on a socket this user owns. For a program started with another HOME or
+// XDG_CONFIG_HOME (a wrapper, a sandbox). `proc`: where the processes are listed.
+std::optional<IBusBus> FindRunningIBusDaemon(const IBusBusPlace& place, const QString& proc = QStringLiteral("/proc"));
+// $IBUS_ADDRESS, else the display's bus file, else FindRunningIBusDaemon.
+std::optional<IBusBus> LocateIBus(const IBusBusPlace& place);
+// fcitx5 answers on IBus's bus too, as an imitation of it: it has none of the properties
+// the switch needs, so it is not asked.
+bool IsFcitx5Imitation(const IBusBus& bus);
+// Who listens at the first unix: entry of a D-Bus address; nothing when nobody does there.
+struct ListenerCredentials {
+    qint64 pid = -1;
+    qint64 uid = -1;
+};
+std::optional<ListenerCredentials> UnixListener(const QString& address);
+
 // The parts of an engine description that choosing a keyboard engine needs.
 struct IBusEngineInfo {
     QString name;     // "anthy", "xkb:us::eng"
@@ -43,7 +65,7 @@ std::optional<QString> KeyboardEngineFor(const std::vector<IBusEngineInfo>& engi
 // keyboard engine while we type, since a Japanese engine would compose our key events.
 // IBus keeps its open state per window and offers no way to close it from outside; the
 // Japanese engines keep their input mode across the switch. Without IBus every call does
-// nothing, quickly; every call to IBus waits at most half a second.
+// nothing, quickly; every call to IBus waits at most a second and a half.
 class IBusGlobalEngine {
 public:
     // display: the X display whose IBus is meant (empty: $DISPLAY). The keymap's layout and
@@ -56,12 +78,16 @@ public:
     // Restore() belongs.
     bool SwitchToKeyboard();
     void Restore();
+    // The daemon the last SwitchToKeyboard found, switched or not, and the helpers it
+    // started (its XIM server, its engines): the keys typed since pass through them.
+    std::vector<qint64> ServerProcesses() const;
 
 private:
     QByteArray display_;
     QString layout_;
     QString variant_;
     QString saved_;
+    qint64 daemonPid_ = -1;  // found by the last SwitchToKeyboard
     std::optional<QString> keyboard_;  // looked up once: the engine list is large
 };
 

@@ -1,10 +1,13 @@
 #include "platform/InputMethod.h"
 
+#include "platform/BusThreads.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QString>
 
 #include <algorithm>
@@ -103,6 +106,26 @@ std::optional<GroupInfo> ReadGroup(QDBusConnection& bus, const QString& name)
     return info;
 }
 
+// The user's group to go back to when ours is current: the first other one.
+QString FirstOtherGroup(QDBusConnection& bus)
+{
+    const QDBusMessage groups = Call(bus, u"InputMethodGroups"_s);
+    const QStringList names = Succeeded(groups) && !groups.arguments().isEmpty()
+        ? groups.arguments().constFirst().toStringList()
+        : QStringList();
+    for (const QString& name : names)
+        if (name != kPlainGroup)
+            return name;
+    return {};
+}
+
+bool HasGroup(QDBusConnection& bus, const QString& name)
+{
+    const QDBusMessage groups = Call(bus, u"InputMethodGroups"_s);
+    return Succeeded(groups) && !groups.arguments().isEmpty()
+        && groups.arguments().constFirst().toStringList().contains(name);
+}
+
 bool ComposesText(const GroupInfo& group)
 {
     return std::any_of(group.inputMethods.cbegin(), group.inputMethods.cend(),
@@ -113,22 +136,17 @@ bool ComposesText(const GroupInfo& group)
 
 bool InputMethod::CloseIfOpen()
 {
+    serverPid_ = -1;
     auto bus = Bus();
     if (!bus)
         return false;
+    // Switched or not, the keys typed next pass through fcitx5.
+    if (const QDBusReply<uint> pid = bus->interface()->servicePid(kService); pid.isValid())
+        serverPid_ = qint64(pid.value());
     QString current = FirstString(Call(*bus, u"CurrentInputMethodGroup"_s));
     if (current == kPlainGroup) {
         // Left behind by a typing cut short: the user's own group is the first other one.
-        const QDBusMessage groups = Call(*bus, u"InputMethodGroups"_s);
-        const QStringList names = Succeeded(groups) && !groups.arguments().isEmpty()
-            ? groups.arguments().constFirst().toStringList()
-            : QStringList();
-        current.clear();
-        for (const QString& name : names)
-            if (name != kPlainGroup) {
-                current = name;
-                break;
-            }
+        current = FirstOtherGroup(*bus);
         if (current.isEmpty())
             return false;
         Call(*bus, u"SwitchInputMethodGroup"_s, {current});
@@ -166,6 +184,25 @@ void InputMethod::Reopen()
         Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
     }
     userGroup_.clear();
+}
+
+std::vector<qint64> InputMethod::ServerProcesses() const
+{
+    return ProcessTree(serverPid_);
+}
+
+void InputMethod::RemoveLeftovers()
+{
+    auto bus = Bus();
+    if (!bus || !HasGroup(*bus, kPlainGroup))
+        return;
+    if (FirstString(Call(*bus, u"CurrentInputMethodGroup"_s)) == kPlainGroup) {
+        const QString user = FirstOtherGroup(*bus);
+        if (user.isEmpty())
+            return;
+        Call(*bus, u"SwitchInputMethodGroup"_s, {user});
+    }
+    Call(*bus, u"RemoveInputMethodGroup"_s, {kPlainGroup});
 }
 
 void InputMethod::Reset()

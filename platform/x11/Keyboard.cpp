@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <unistd.h>
 
 namespace wk::x11 {
 
@@ -96,18 +97,55 @@ bool IsDown(const char keys[32], int keycode)
     return keycode > 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8)));
 }
 
+// Who a key passes through before its client has looked it up: the input-method servers,
+// and the client's own process and the X server between them.
+struct KeyPath {
+    std::vector<qint64> servers;
+    std::vector<qint64> clients;
+
+    KeyPath(XConnection& x, XId topLevel, const std::vector<qint64>& imServers) : servers(imServers)
+    {
+        for (const qint64 pid : {topLevel ? LocalPidOf(x, topLevel) : -1, x.ServerPid()})
+            if (pid > 0 && pid != qint64(getpid()))
+                clients.push_back(pid);
+    }
+    bool Known() const
+    {
+        auto any = [](const std::vector<qint64>& pids) {
+            return std::any_of(pids.begin(), pids.end(), [](qint64 pid) { return pid > 0; });
+        };
+        return any(servers) || any(clients);
+    }
+    bool WaitUntilIdle(std::chrono::milliseconds cap) const { return WaitUntilProcessesIdle(servers, clients, cap); }
+};
+
 // The client that receives the keys, asked with _NET_WM_PING whether it has handled them
-// before their keycodes change. Clients without the protocol (xterm) are only given the
-// settle time; so is a hung one.
+// before their keycodes change. Clients without the protocol (xterm), and every client
+// whose keys pass through an input-method server, are waited for until the processes on
+// the keys' way have nothing left to run; with neither, only the settle time is left.
 class Receiver {
 public:
-    Receiver(XConnection& x, XId focus) : ping_(x, focus ? TopLevelOf(x, focus) : 0) {}
+    Receiver(XConnection& x, XId focus, const std::vector<qint64>& servers)
+        : top_(focus ? TopLevelOf(x, focus) : 0), ping_(x, top_), servers_(!servers.empty()),
+          path_(KeyPath(x, top_, servers))
+    {
+    }
 
-    void WaitUntilCaughtUp() { ping_.WaitForAnswer(kPingWait); }
+    void WaitUntilCaughtUp()
+    {
+        ping_.WaitForAnswer(kPingWait);
+        // Each time again, also after a wait that ran out: a server on a busy machine may
+        // take that long and still be working through the keys.
+        if (servers_ || !ping_.Supported())
+            path_.WaitUntilIdle(Keyboard::kServerWait);
+    }
 
 private:
     static constexpr std::chrono::milliseconds kPingWait{1000};
+    XId top_;
     ClientPing ping_;
+    bool servers_;
+    KeyPath path_;
 };
 
 // Owns the spare keycodes for one typing and clears them however the typing ends.
@@ -297,7 +335,8 @@ bool HasCase(quint32 keysym)
 
 Keyboard::Keyboard(XConnection& x) : x_(x) {}
 
-TypingResult Keyboard::Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape)
+TypingResult Keyboard::Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape,
+                           const std::vector<qint64>& servers)
 {
     std::vector<Stroke> strokes;
     int skipped = 0;
@@ -310,7 +349,7 @@ TypingResult Keyboard::Type(XId focus, const QList<TypedChar>& chars, bool stopO
     }
     if (!focus)
         return {0, skipped, TypingResult::Stop::FocusLost};
-    TypingResult result = Send(focus, strokes, stopOnEscape);
+    TypingResult result = Send(focus, strokes, stopOnEscape, servers);
     result.skipped = skipped;
     return result;
 }
@@ -326,18 +365,26 @@ bool Keyboard::Press(SpecialKey key)
         stroke.control = true;
         break;
     }
-    return Send(0, {stroke}, false).sent == 1;
+    return Send(0, {stroke}, false, {}).sent == 1;
 }
 
-void Keyboard::WaitUntilHandled(XId focus)
+void Keyboard::WaitUntilHandled(XId focus, const std::vector<qint64>& servers)
 {
     const XId topLevel = focus ? TopLevelOf(x_, focus) : 0;
     ClientPing ping(x_, topLevel);
-    if (!ping.Supported() || !ping.WaitForAnswer(std::chrono::seconds(1)))
-        std::this_thread::sleep_for(kUnaskedSettle);
+    const bool answered = ping.Supported() && ping.WaitForAnswer(std::chrono::seconds(1));
     // Handled is not yet sent on: the keys may still wait in its bus thread.
     if (topLevel)
         WaitUntilBusThreadsIdle(LocalPidOf(x_, topLevel), kBusThreadWait);
+    // Sent on is not yet taken in: the server may still hold them, or (XIM) the client may
+    // not yet have looked up what the server handed back.
+    if (answered && servers.empty())
+        return;
+    const KeyPath path(x_, topLevel, servers);
+    if (path.Known())
+        path.WaitUntilIdle(kServerWait);
+    else if (!answered)
+        std::this_thread::sleep_for(kUnaskedSettle);
 }
 
 bool Keyboard::IsEscapeDown()
@@ -350,7 +397,8 @@ bool Keyboard::IsEscapeDown()
     return IsDown(keys, escape);
 }
 
-TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape)
+TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape,
+                           const std::vector<qint64>& servers)
 {
     TypingResult result;
     ::Display* d = x_.Display();
@@ -396,7 +444,7 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         if (capsUnlocked)
             RelockCapsLock(d);
     });
-    Receiver receiver(x_, focus ? focus : CurrentFocus(x_));
+    Receiver receiver(x_, focus ? focus : CurrentFocus(x_), servers);
     SpareKeys spare(d, map, receiver);
     // The focus may move between the windows of one top-level window (GTK hands it from
     // its top-level to a child of its own once activated); only leaving that top-level,

@@ -12,12 +12,17 @@ class Keyboard {
 public:
     explicit Keyboard(XConnection& x);
 
-    TypingResult Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape);
+    // `servers`: the processes of the input method the keys pass through on their way (an
+    // XIM client hands each key to its server and looks it up only when the server hands it
+    // back), so a keycode is not given another character before they have done.
+    TypingResult Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape,
+                      const std::vector<qint64>& servers = {});
     bool Press(SpecialKey key);
     bool IsEscapeDown();
-    // Returns once the client of `focus` has handled the keys sent so far (at most a second;
-    // a client that cannot be asked gets a short settle time).
-    void WaitUntilHandled(XId focus);
+    // Returns once the client of `focus`, and the input-method `servers`, have handled the
+    // keys sent so far (each wait capped; a client that can neither be asked nor watched
+    // gets a short settle time).
+    void WaitUntilHandled(XId focus, const std::vector<qint64>& servers = {});
 
     // How long a keycode stays untouched after its press before it is remapped or cleared.
     static constexpr std::chrono::milliseconds kSettle{120};
@@ -25,6 +30,10 @@ public:
     static constexpr std::chrono::milliseconds kUnaskedSettle{150};
     // The longest wait for the client's bus thread to pass its keys on to the input method.
     static constexpr std::chrono::milliseconds kBusThreadWait{500};
+    // The longest wait, each time, for the client, the X server and the input-method server
+    // to have nothing left to run (a server stopped or spinning for good is not waited for
+    // further).
+    static constexpr std::chrono::milliseconds kServerWait{5000};
     // The longest wait for the user to let go of Ctrl, Alt, Shift or Super.
     static constexpr std::chrono::milliseconds kModifierWait{1000};
 
@@ -35,7 +44,8 @@ private:
         std::chrono::milliseconds pause{0};
         int source = -1;  // index into the typed characters, -1 for a bare key
     };
-    TypingResult Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape);
+    TypingResult Send(XId focus, const std::vector<Stroke>& strokes, bool stopOnEscape,
+                      const std::vector<qint64>& servers);
 
     XConnection& x_;
 };

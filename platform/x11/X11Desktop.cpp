@@ -233,15 +233,30 @@ TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, boo
         if (restore)
             ibus.Restore();
     });
-    TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape);
+    // The keys pass through the running servers, switched or not: XIM clients get them back
+    // from there.
+    std::vector<qint64> servers = inputMethod.ServerProcesses();
+    for (const qint64 pid : ibus.ServerProcesses())
+        servers.push_back(pid);
+    TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape, servers);
     // A key still on its way to the target when the input method comes back would be
     // composed after all.
     if (reopen || restore)
-        d_->keyboard.WaitUntilHandled(focus);
+        d_->keyboard.WaitUntilHandled(focus, servers);
     // The switch has dropped whatever was composing: a reset right after would only cost time.
     d_->composingDropped = reopen;
     d_->x.DiscardEvents();
     return result;
+}
+
+InstanceLock X11Desktop::LockSingleInstance(const QString& name, milliseconds wait)
+{
+    const InstanceLock lock = FreedesktopFiles::LockSingleInstance(name, wait);
+    // The one Wakuran of the session: what an earlier one left in the input method is ours
+    // to clear, and no typing of another is under way.
+    if (lock == InstanceLock::Acquired)
+        d_->inputMethod.RemoveLeftovers();
+    return lock;
 }
 
 bool X11Desktop::PressKey(SpecialKey key)

@@ -26,6 +26,8 @@ public:
     QString WindowTitle(WindowId window) override;
     WindowId FocusedWindow() override;
     TypingResult Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape) override;
+    // Also clears what an earlier Wakuran left in the input method, once the lock is ours.
+    InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
     bool PressKey(SpecialKey key) override;
     bool IsEscapeDown() override;
     void ResetInputMethod() override;

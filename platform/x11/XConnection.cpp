@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +33,17 @@ XConnection::XConnection(const QByteArray& displayName)
     }();
     Q_UNUSED(installed);
     display_ = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (display_)
-        root_ = DefaultRootWindow(display_);
+    if (!display_)
+        return;
+    root_ = DefaultRootWindow(display_);
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    ucred server{};
+    socklen_t credentialsSize = sizeof server;
+    const int fd = ConnectionNumber(display_);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 && local.ss_family == AF_UNIX
+        && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &server, &credentialsSize) == 0 && server.pid > 0)
+        serverPid_ = server.pid;
 }
 
 XConnection::~XConnection()

@@ -25,6 +25,8 @@ public:
     bool IsOpen() const { return display_ != nullptr; }
     _XDisplay* Display() const { return display_; }
     XId Root() const { return root_; }
+    // The X server's process when it runs on this machine (a unix socket), else -1.
+    qint64 ServerPid() const { return serverPid_; }
     XId Atom(const char* name);
     // An unmapped window of our own, for selection transfers.
     XId UtilityWindow();
@@ -56,6 +58,7 @@ public:
 private:
     _XDisplay* display_ = nullptr;
     XId root_ = 0;
+    qint64 serverPid_ = -1;
     XId utility_ = 0;
     QHash<QByteArray, XId> atoms_;
 };

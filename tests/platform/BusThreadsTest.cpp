@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +95,147 @@ TEST(BusThreads, NoProgramOrOneThatIsGoneIsIdle)
     EXPECT_TRUE(BusThreadsIdle(-1));
     EXPECT_TRUE(BusThreadsIdle(0));
     EXPECT_TRUE(BusThreadsIdle(std::numeric_limits<int>::max()));
+}
+
+// A child process doing what a server or a client might while keys pass through it.
+class Child {
+public:
+    enum class Does { Sleeps, Spins, SleepsWhileAThreadSpins, Forks };
+    explicit Child(Does what)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            if (what == Does::Forks) {
+                for (int i = 0; i < 2; ++i)
+                    if (::fork() == 0) {
+                        ::pause();
+                        ::_exit(0);
+                    }
+            }
+            if (what == Does::SleepsWhileAThreadSpins)
+                std::thread([] {
+                    for (;;)
+                        ;
+                }).detach();
+            (void)!::write(ready[1], "x", 1);
+            if (what == Does::Spins)
+                for (;;)
+                    ;
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+    }
+    ~Child()
+    {
+        if (pid_ <= 0)
+            return;
+        for (const qint64 pid : ProcessTree(pid_))
+            if (pid != pid_)
+                ::kill(pid_t(pid), SIGKILL);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    qint64 Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(ProcessesIdle, AServerWithWorkOrStoppedIsBusyOfAClientOnlyItsMainThreadCounts)
+{
+    struct Case {
+        const char* what;
+        Child::Does does;
+        bool stopped;
+        bool idleAsServer;
+        bool idleAsClient;
+    } cases[] = {
+        {"sleeping", Child::Does::Sleeps, false, true, true},
+        {"spinning", Child::Does::Spins, false, false, false},
+        {"stopped", Child::Does::Sleeps, true, false, false},
+        {"another thread spinning", Child::Does::SleepsWhileAThreadSpins, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child child(c.does);
+        ASSERT_GT(child.Pid(), 0);
+        if (c.stopped)
+            ::kill(pid_t(child.Pid()), SIGSTOP);
+        // Its state settles once it has reached its loop or its pause.
+        const auto cap = std::chrono::seconds(30);
+        EXPECT_EQ(WaitUntilProcessesIdle({child.Pid()}, {}, c.idleAsServer ? cap : std::chrono::milliseconds(200)),
+                  c.idleAsServer);
+        EXPECT_EQ(WaitUntilProcessesIdle({}, {child.Pid()}, c.idleAsClient ? cap : std::chrono::milliseconds(200)),
+                  c.idleAsClient);
+    }
+}
+
+TEST(ProcessesIdle, NoneKnownOrGoneIsIdle)
+{
+    EXPECT_TRUE(WaitUntilProcessesIdle({}, {}, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(WaitUntilProcessesIdle({-1, 0}, {-1}, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(ProcessesIdle({std::numeric_limits<int>::max()}, {std::numeric_limits<int>::max()}));
+}
+
+TEST(ProcessTree, TheProcessAndItsDescendants)
+{
+    Child parent(Child::Does::Forks);
+    ASSERT_GT(parent.Pid(), 0);
+    std::vector<qint64> tree;
+    // The grandchildren exist once the child reported ready.
+    tree = ProcessTree(parent.Pid());
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree.front(), parent.Pid());
+    EXPECT_TRUE(ProcessTree(std::numeric_limits<int>::max()).empty());
+    EXPECT_TRUE(ProcessTree(-1).empty());
+}
+
+// A helper started twice over has init (or a subreaper) for its parent: it is found by its
+// name in the session of the one that started it.
+TEST(ProcessTree, KinThatLostItsParentByNameInTheSession)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::close(report[0]);
+        if (const pid_t middle = ::fork(); middle == 0) {
+            if (const pid_t helper = ::fork(); helper == 0) {
+                ::prctl(PR_SET_NAME, "wkkin-helper");
+                const qint64 self = ::getpid();
+                (void)!::write(report[1], &self, sizeof self);
+                ::pause();
+                ::_exit(0);
+            }
+            ::_exit(0);  // the helper loses its parent
+        } else {
+            ::waitpid(middle, nullptr, 0);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    qint64 helper = -1;
+    (void)!::read(report[0], &helper, sizeof helper);
+    ::close(report[0]);
+    ASSERT_GT(helper, 0);
+    // Its name is set before it reports.
+    const std::vector<qint64> plain = ProcessTree(starter);
+    const std::vector<qint64> withKin = ProcessTree(starter, "wkkin-");
+    ::kill(pid_t(helper), SIGKILL);
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, nullptr, 0);
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), helper), plain.end());
+    EXPECT_NE(std::find(withKin.begin(), withKin.end(), helper), withKin.end());
+    EXPECT_EQ(withKin.front(), qint64(starter));
 }
 
 } // namespace

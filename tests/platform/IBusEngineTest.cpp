@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +97,116 @@ TEST(IBusAddress, TheVariableWinsThenTheDisplaysFileWhileItsDaemonLives)
         place.display = c.display;
         EXPECT_EQ(IBusAddress(place), c.expected) << c.what;
     }
+}
+
+// A unix socket that listens at a path until it goes.
+class Listening {
+public:
+    explicit Listening(const QString& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::copy(name.cbegin(), name.cend(), address.sun_path);
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~Listening()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// A program started with another HOME or XDG_CONFIG_HOME than the user's ibus-daemon finds
+// the daemon by its process: one of this user, whose own folders hold the bus file of our
+// display, naming it, on a socket that listens.
+TEST(FindRunningIBusDaemon, TheDaemonWhoseBusFileForTheDisplayNamesIt)
+{
+    test::TempFolder dir;
+    const QString socket = dir.path(u"ibus.sock"_s);
+    const Listening listening(socket);
+    ASSERT_TRUE(listening.Ok());
+    const QByteArray live = "unix:path=" + QFile::encodeName(socket) + ",guid=0123";
+    const QByteArray dead = "unix:path=" + QFile::encodeName(dir.path(u"nobody.sock"_s)) + ",guid=4567";
+
+    struct Case {
+        const char* what;
+        QByteArray comm;
+        QByteArray environ;      // separated by '|' here, by NULs in /proc
+        QString fileUnder;       // the config folder the bus file is written to
+        QByteArray fileDisplay;  // the display in the file's name
+        QByteArray filePid;      // "self": the pid of the fake process
+        QByteArray address;
+        QByteArray ourDisplay;
+        bool found;
+    } cases[] = {
+        {"its XDG_CONFIG_HOME", "ibus-daemon", "XDG_CONFIG_HOME=/CFG|HOME=/nowhere", u"CFG"_s, "90", "self", live, ":90", true},
+        {"its HOME", "ibus-daemon", "HOME=/HOME", u"HOME/.config"_s, "90", "self", live, ":90.0", true},
+        {"another display", "ibus-daemon", "XDG_CONFIG_HOME=/CFG", u"CFG"_s, "91", "self", live, ":90", false},
+        {"the file names another daemon", "ibus-daemon", "XDG_CONFIG_HOME=/CFG", u"CFG"_s, "90", "1", live, ":90", false},
+        {"not ibus-daemon", "ibus-daemonX", "XDG_CONFIG_HOME=/CFG", u"CFG"_s, "90", "self", live, ":90", false},
+        {"nobody listens", "ibus-daemon", "XDG_CONFIG_HOME=/CFG", u"CFG"_s, "90", "self", dead, ":90", false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = dir.path(u"case%1"_s.arg(serial++));
+        const QString proc = root + u"/proc"_s;
+        const QString pid = u"4242"_s;
+        ASSERT_TRUE(QDir().mkpath(proc + u'/' + pid));
+        QByteArray environ = c.environ;
+        environ.replace('|', '\0');
+        environ.replace("/CFG", QFile::encodeName(root + u"/cfg"_s));
+        environ.replace("/HOME", QFile::encodeName(root + u"/home"_s));
+        test::WriteBytes(proc + u'/' + pid + u"/comm"_s, c.comm + "\n");
+        test::WriteBytes(proc + u'/' + pid + u"/environ"_s, environ + QByteArray(1, '\0'));
+        const QString config = root + u'/' + QString(c.fileUnder).replace(u"CFG"_s, u"cfg"_s).replace(u"HOME"_s, u"home"_s);
+        ASSERT_TRUE(QDir().mkpath(config + u"/ibus/bus"_s));
+        test::WriteBytes(config + u"/ibus/bus/mid-unix-"_s + QString::fromLatin1(c.fileDisplay),
+                         "IBUS_ADDRESS=" + c.address + "\nIBUS_DAEMON_PID=" + (c.filePid == "self" ? pid.toLatin1() : c.filePid) + "\n");
+
+        IBusBusPlace place;
+        place.machineId = "mid";
+        place.display = c.ourDisplay;
+        const std::optional<IBusBus> bus = FindRunningIBusDaemon(place, proc);
+        EXPECT_EQ(bus.has_value(), c.found);
+        if (bus && c.found) {
+            EXPECT_EQ(bus->address, QString::fromUtf8(live));
+            EXPECT_EQ(bus->daemonPid, 4242);
+        }
+    }
+}
+
+TEST(UnixListener, TheListeningProcessOfAPathOrAbstractAddress)
+{
+    test::TempFolder dir;
+    const QString socket = dir.path(u"listen.sock"_s);
+    const Listening listening(socket);
+    ASSERT_TRUE(listening.Ok());
+    const auto path = UnixListener(u"unix:path="_s + socket + u",guid=1"_s);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->pid, qint64(::getpid()));
+    EXPECT_EQ(path->uid, qint64(::geteuid()));
+    // The first unix entry counts; escapes are undone.
+    EXPECT_TRUE(UnixListener(u"tcp:host=localhost,port=1;unix:path="_s + QString(socket).replace(u"/"_s, u"%2f"_s)));
+    EXPECT_FALSE(UnixListener(u"unix:path="_s + dir.path(u"none.sock"_s)));
+    EXPECT_FALSE(UnixListener(u"unix:abstract=/wakuran-test-nobody-here"_s));
+    EXPECT_FALSE(UnixListener(u"tcp:host=localhost,port=1"_s));
+    EXPECT_FALSE(UnixListener(QString()));
+}
+
+TEST(IsFcitx5Imitation, FcitxsBusFileIsNotIBus)
+{
+    // As fcitx5 writes it: the session bus with a key of its own.
+    EXPECT_TRUE(IsFcitx5Imitation({u"unix:path=/tmp/dbus-X,guid=ab,fcitx_random_string=cd"_s, -1}));
+    EXPECT_FALSE(IsFcitx5Imitation({u"unix:abstract=/home/u/.cache/ibus/dbus-X,guid=ab"_s, -1}));
+    EXPECT_FALSE(IsFcitx5Imitation({u"unix:abstract=/home/u/.cache/ibus/dbus-X,guid=ab"_s, qint64(::getpid())}));
 }
 
 TEST(KeyboardEngineFor, TheKeyboardEngineOfTheKeymapsFirstLayout)

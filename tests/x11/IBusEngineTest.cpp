@@ -145,6 +145,31 @@ TEST_F(PrivateIBus, WithoutARunningDaemonEveryCallGivesUpAtOnce)
     }
 }
 
+// Started with another HOME and XDG_CONFIG_HOME (a wrapper, a sandbox), the program still
+// finds the user's daemon of its display, and only of its display.
+TEST_F(PrivateIBus, FoundByItsProcessFromAnotherHome)
+{
+    TempFolder elsewhere;
+    const ScopedEnv home("HOME", QFile::encodeName(elsewhere.path()));
+    const ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(elsewhere.path(u".config"_s)));
+    ASSERT_TRUE(IBusAddress(IBusBusPlace::FromEnvironment(QByteArray())).isEmpty()) << "no bus file where we look";
+
+    IBusGlobalEngine ours(QByteArray(), KeymapLayout(), QString());
+    EXPECT_TRUE(ours.Available());
+    ASSERT_TRUE(ours.SwitchToKeyboard());
+    EXPECT_EQ(ours.Current(), u"xkb:us::eng"_s);
+    const std::vector<qint64> servers = ours.ServerProcesses();
+    EXPECT_NE(std::find(servers.begin(), servers.end(), daemon_->processId()), servers.end())
+        << "the keys pass through the daemon";
+    ours.Restore();
+    EXPECT_EQ(ours.Current(), u"anthy"_s);
+
+    IBusGlobalEngine anotherDisplay(":4242", KeymapLayout(), QString());
+    EXPECT_FALSE(anotherDisplay.Available());
+    EXPECT_FALSE(anotherDisplay.SwitchToKeyboard());
+    EXPECT_EQ(ibus_.Current(), u"anthy"_s);
+}
+
 // Real clients of the private IBus: what they receive for "ka" typed with the engine as
 // the user left it, with the keyboard engine, and with the user's engine back.
 enum class Toolkit { Qt, Gtk };

@@ -1,6 +1,7 @@
 // Typing while the user's input method is on, with a Japanese engine in hiragana mode:
 // every target receives the text byte for byte, and the input method is afterwards in the
 // state and mode it was in (it composes "ka" into か again).
+#include "platform/InputMethod.h"
 #include "tests/x11/PrivateInputMethod.h"
 #include "tests/x11/X11Support.h"
 
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <csignal>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +26,7 @@ using namespace std::chrono_literals;
 namespace wk::test {
 namespace {
 
-enum class Target { Xterm, Qt5, Qt6, Gtk3 };
+enum class Target { Xterm, XimXterm, Qt5, Qt6, Gtk3 };
 
 struct TargetCase {
     const char* name;
@@ -56,6 +60,9 @@ protected:
             const ScopedEnv noXim("XMODIFIERS", QByteArray());
             return StartXterm(desktop_, dir_, u"WkImXterm"_s, title);
         }
+        // With XMODIFIERS: it hands every key to the input-method server and looks the key up
+        // only when the server hands it back.
+        case Target::XimXterm: return StartXterm(desktop_, dir_, u"WkImXimXterm"_s, title);
         case Target::Qt5: return StartQt5Peer(desktop_, dir_, title);
         case Target::Qt6: return StartPeer(desktop_, dir_, u"WkImQt"_s, title);
         case Target::Gtk3: return StartGtkPeer(desktop_, dir_, u"WkImGtk"_s, title);
@@ -115,11 +122,83 @@ protected:
         }
     }
 
+    // Sends into an xterm that reaches the input method through XIM while the server is
+    // stopped most of the time: what arrives is the text, byte for byte, and the input method
+    // composes the user's next keys again. `server` is the process group of the framework.
+    void ExpectExactTypingThroughAThrottledServer(qint64 server);
+
     PrivateInputMethod im_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     TempFolder dir_;
     X11Desktop desktop_;
 };
+
+// Slows the input-method server down as a very busy machine would: its processes are stopped
+// 150 ms of every 200 ms, until this goes (and they are continued).
+class ServerThrottle {
+public:
+    explicit ServerThrottle(qint64 group) : group_(static_cast<pid_t>(group))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!stop_) {
+                ::kill(-group_, SIGSTOP);
+                wake_.wait_for(lock, 150ms, [this] { return stop_; });
+                ::kill(-group_, SIGCONT);
+                wake_.wait_for(lock, 50ms, [this] { return stop_; });
+            }
+        });
+    }
+    ~ServerThrottle()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        ::kill(-group_, SIGCONT);
+    }
+    ServerThrottle(const ServerThrottle&) = delete;
+    ServerThrottle& operator=(const ServerThrottle&) = delete;
+
+private:
+    pid_t group_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void InputMethodOn::ExpectExactTypingThroughAThrottledServer(qint64 server)
+{
+    ASSERT_GT(server, 0);
+    auto client = Start(Target::XimXterm);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop_, client->window);
+    ASSERT_NE(focus, 0u);
+    ASSERT_TRUE(ComposesKa(*client)) << "xterm does not reach the input method through XIM: "
+                                     << client->Output().toStdString();
+    // More characters off the keymap than the spare keys hold, so keycodes are reused
+    // mid-send; the Latin end would be composed if the input method came back too early.
+    const QString text = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん漢字 end of the phrase"_s;
+    QByteArray expected = client->Output();
+    for (int send = 0; send < 4; ++send) {
+        SCOPED_TRACE(send);
+        {
+            const ServerThrottle throttle(server);
+            EXPECT_EQ(desktop_.Type(focus, Chars(text, 10ms), false).stop, TypingResult::Stop::Completed);
+        }
+        expected += text.toUtf8();
+        EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 20s))
+            << "received: " << client->Output().toStdString();
+        TypeKaAsTheUser();
+        expected += "か";
+        EXPECT_TRUE(WaitUntil([&] { return client->Output() == expected; }, 20s))
+            << "received: " << client->Output().toStdString();
+        expected = client->Output();
+    }
+}
 
 // fcitx5 with anthy: every new input context starts active, and anthy starts in hiragana.
 class WithFcitx5 : public InputMethodOn {
@@ -137,6 +216,69 @@ TEST_F(WithFcitx5, TypingIsExactAndTheInputMethodIsBackAsItWas)
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
     EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
+}
+
+TEST_F(WithFcitx5, AnXimTargetGetsEveryKeyWhileTheServerLags)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ExpectExactTypingThroughAThrottledServer(im_.GroupOf(u"fcitx5"_s));
+    EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s) << "the user's group again";
+}
+
+// fcitx5 also answers on IBus's bus, as an imitation of it without what the switch of IBus
+// needs: a send under fcitx5 asks it nothing.
+TEST_F(WithFcitx5, ItsImitationOfIBusIsNotAsked)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    ASSERT_FALSE(QDir(im_.ConfigHome() + u"/ibus/bus"_s).entryList(QDir::Files).isEmpty())
+        << "fcitx5 announces itself as IBus";
+    QProcess& monitor = im_.Start(u"dbus-monitor"_s, {u"--session"_s});
+    QByteArray seen;
+    auto sees = [&](const QByteArray& what) {
+        return WaitUntil([&] {
+            seen += monitor.readAllStandardOutput();
+            return seen.contains(what);
+        }, 20s);
+    };
+    ASSERT_TRUE(sees("NameAcquired")) << "the monitor is listening";
+    auto client = Start(Target::Xterm);
+    ASSERT_NE(client->window, 0u);
+    const WindowId focus = Focus(desktop_, client->window);
+    ASSERT_NE(focus, 0u);
+    EXPECT_EQ(desktop_.Type(focus, Chars(u"abc"_s, 10ms), false).stop, TypingResult::Stop::Completed);
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == "abc"; }, 10s)) << client->Output().toStdString();
+    // Everything sent before this mark has been seen once the mark is.
+    im_.Run(u"dbus-send"_s, {u"--session"_s, u"--type=method_call"_s, u"--dest=org.freedesktop.DBus"_s,
+                             u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.NameHasOwner"_s,
+                             u"string:wakuran.test.mark"_s});
+    ASSERT_TRUE(sees("wakuran.test.mark"));
+    EXPECT_TRUE(seen.contains("member=SwitchInputMethodGroup")) << "fcitx5 itself was switched";
+    EXPECT_FALSE(seen.contains("destination=org.freedesktop.IBus ")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("interface=org.freedesktop.IBus;")) << seen.toStdString();
+}
+
+// fcitx5 killed while our group is in place saves it in its profile, and has it again when
+// it comes back (current, even). The next Wakuran takes it out once it is the only one.
+TEST_F(WithFcitx5, AGroupLeftByAKilledFcitx5IsRemovedAtTheNextStart)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    StartFramework();
+    const QString profile = im_.ConfigHome() + u"/fcitx5/profile"_s;
+    {
+        InputMethod cutShort;  // a send that never comes to its end
+        ASSERT_TRUE(cutShort.CloseIfOpen());
+        ASSERT_TRUE(WaitUntil([&] { return ReadBytes(profile).contains("Name=Wakuran"); }, 20s))
+            << "fcitx5 saves the group: " << ReadBytes(profile).toStdString();
+        ::kill(-static_cast<pid_t>(im_.GroupOf(u"fcitx5"_s)), SIGKILL);
+    }
+    ASSERT_TRUE(StartFcitx5(im_));
+    ASSERT_TRUE(Fcitx5Groups(im_).contains(u"Wakuran"_s)) << "kept over the kill";
+
+    EXPECT_EQ(desktop_.LockSingleInstance(u"WakuranImLeftovers"_s, 0ms), InstanceLock::Acquired);
+    EXPECT_EQ(Fcitx5Groups(im_), QStringList{u"Default"_s});
+    EXPECT_EQ(Fcitx5CurrentGroup(im_), u"Default"_s);
 }
 
 // Holds a program's bus thread back, as a busy machine would: the thread may run only on
@@ -214,9 +356,10 @@ class WithIBus : public InputMethodOn {
 protected:
     void StartFramework() override
     {
-        ASSERT_TRUE(StartIBusWithAnthy(im_)) << "anthy did not become IBus's global engine";
+        ASSERT_TRUE(StartIBusWithAnthy(im_, xim_)) << "anthy did not become IBus's global engine";
         AdoptEnvironment();
     }
+    bool xim_ = false;  // IBus serves XIM programs too
 };
 
 TEST_F(WithIBus, TypingIsExactAndTheInputMethodIsBackAsItWas)
@@ -224,6 +367,17 @@ TEST_F(WithIBus, TypingIsExactAndTheInputMethodIsBackAsItWas)
     ASSERT_TRUE(im_.BusRunning());
     StartFramework();
     ExpectExactTypingIntoEveryTarget();
+    QByteArray engine;
+    im_.Run(u"ibus"_s, {u"engine"_s}, &engine);
+    EXPECT_EQ(engine.trimmed(), "anthy");
+}
+
+TEST_F(WithIBus, AnXimTargetGetsEveryKeyWhileTheServerLags)
+{
+    ASSERT_TRUE(im_.BusRunning());
+    xim_ = true;
+    StartFramework();
+    ExpectExactTypingThroughAThrottledServer(im_.GroupOf(u"ibus-daemon"_s));
     QByteArray engine;
     im_.Run(u"ibus"_s, {u"engine"_s}, &engine);
     EXPECT_EQ(engine.trimmed(), "anthy");

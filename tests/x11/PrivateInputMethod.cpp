@@ -152,6 +152,14 @@ void PrivateInputMethod::StopAll()
     processes_.clear();
 }
 
+qint64 PrivateInputMethod::GroupOf(const QString& program) const
+{
+    for (const auto& process : processes_)
+        if (process->program() == program)
+            return process->property("wkGroup").toLongLong();
+    return 0;
+}
+
 std::vector<std::unique_ptr<ScopedEnv>> PrivateInputMethod::AdoptInThisProcess() const
 {
     const QProcessEnvironment env = Environment();
@@ -175,25 +183,33 @@ bool StartFcitx5WithAnthy(PrivateInputMethod& im)
     im.Set(u"QT_IM_MODULE"_s, u"fcitx"_s);
     im.Set(u"GTK_IM_MODULE"_s, u"fcitx"_s);
     im.Set(u"XMODIFIERS"_s, u"@im=fcitx"_s);
+    return StartFcitx5(im) && Fcitx5CurrentGroup(im) == u"Default"_s;
+}
+
+bool StartFcitx5(PrivateInputMethod& im)
+{
     im.Start(u"fcitx5"_s, {u"--replace"_s, u"--disable=wayland,waylandim,kimpanel,notificationitem"_s});
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kStartCapMs) {
-        if (Fcitx5CurrentGroup(im) == u"Default"_s)
+        if (!Fcitx5CurrentGroup(im).isEmpty())
             return true;
         usleep(100'000);
     }
     return false;
 }
 
-bool StartIBusWithAnthy(PrivateInputMethod& im)
+bool StartIBusWithAnthy(PrivateInputMethod& im, bool xim)
 {
     im.WriteConfig(u"glib-2.0/settings/keyfile"_s, "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n");
     im.Set(u"QT_IM_MODULE"_s, u"ibus"_s);
     im.Set(u"GTK_IM_MODULE"_s, u"ibus"_s);
     im.Set(u"XMODIFIERS"_s, u"@im=ibus"_s);
     // No panel: it would load each engine's keymap into the X server.
-    im.Start(u"ibus-daemon"_s, {u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s});
+    QStringList arguments{u"--replace"_s, u"--panel=disable"_s, u"--emoji-extension=disable"_s};
+    if (xim)
+        arguments.append(u"--xim"_s);
+    im.Start(u"ibus-daemon"_s, arguments);
     QElapsedTimer timer;
     timer.start();
     // anthy's engine list comes from a script: the first requests may come before it.
@@ -206,6 +222,20 @@ bool StartIBusWithAnthy(PrivateInputMethod& im)
         usleep(200'000);
     }
     return false;
+}
+
+QStringList Fcitx5Groups(PrivateInputMethod& im)
+{
+    QByteArray out;
+    im.Run(u"dbus-send"_s, {u"--session"_s, u"--print-reply=literal"_s, u"--dest=org.fcitx.Fcitx5"_s,
+                            u"/controller"_s, u"org.fcitx.Fcitx.Controller1.InputMethodGroups"_s},
+           &out);
+    // "   array [      Default      Wakuran   ]": names without blanks, in the tests.
+    QStringList groups;
+    for (const QByteArray& item : out.simplified().split(' '))
+        if (!item.isEmpty() && item != "array" && item != "[" && item != "]")
+            groups.append(QString::fromUtf8(item));
+    return groups;
 }
 
 QString Fcitx5CurrentGroup(PrivateInputMethod& im)

@@ -46,6 +46,8 @@ public:
     int Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     // Ends the started programs and their groups (also done by the destructor).
     void StopAll();
+    // The process group of the first program started under this name, 0 when none was.
+    qint64 GroupOf(const QString& program) const;
 
 private:
     void Stop(QProcess& process);
@@ -61,9 +63,15 @@ private:
 bool StartFcitx5WithAnthy(PrivateInputMethod& im);
 // IBus in the private home with anthy as its global engine, in hiragana (anthy's own default
 // is Latin), and the variables that lead Qt and GTK programs to it; true once it is so.
-bool StartIBusWithAnthy(PrivateInputMethod& im);
+// With `xim`, IBus also serves XIM programs (xterm), through ibus-x11.
+bool StartIBusWithAnthy(PrivateInputMethod& im, bool xim = false);
+
+// fcitx5 (again) with what the private home holds; true once it answers.
+bool StartFcitx5(PrivateInputMethod& im);
 
 // The input-method group fcitx5 has switched to, empty when it does not answer.
 QString Fcitx5CurrentGroup(PrivateInputMethod& im);
+// Every input-method group fcitx5 has.
+QStringList Fcitx5Groups(PrivateInputMethod& im);
 
 } // namespace wk::test
