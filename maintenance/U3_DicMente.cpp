@@ -25,10 +25,6 @@ using namespace wk::look;
 namespace wk {
 namespace {
 
-constexpr int kWordPage = 0;
-constexpr int kDatePage = 1;
-constexpr int kDicPage = 2;
-constexpr int kCatePage = 3;
 const QString kOkSound = u"OK.wav"_s;
 const QString kReservedName = u"この辞書名は使えません"_s;
 const QString kNameRequired = u"辞書名は必須入力です"_s;
@@ -517,6 +513,19 @@ int TF3_DicMente::CurrentRow(const QTableView& grid)
     return current.isValid() ? current.row() : -1;
 }
 
+int TF3_DicMente::NewSeqNo(QLineEdit& shown, const QString& dicCD, const QString& cateCD)
+{
+    bool fits = false;
+    const int number = shown.text().toInt(&fits);
+    if (fits)
+        return number;
+    // Past the last number: the store says so (the numbers may also have been closed up
+    // since the number was shown).
+    const int next = NextSeqNoNumber(dm_, dicCD, cateCD);
+    shown.setText(QString::number(next));
+    return next;
+}
+
 int TF3_DicMente::RowAutoNo(const QVariant& field)
 {
     return field.isNull() || DbField(field).AsString().isEmpty() ? 0 : DbField(field).AsInteger();
@@ -629,6 +638,8 @@ void TF3_DicMente::P2_FocusEditor()
 
 void TF3_DicMente::P2_Bt_CreDicClick()
 {
+    if (!MayLeaveEdit(kDicPage))
+        return;
     ui->P2_Lb_Mode->setText(kNewDicModeCaption);
     ui->P2_Ed_DicName->setEnabled(true);
     ui->P2_Ed_DicCD->setText(NextDicCD(dm_));

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 
@@ -114,8 +115,16 @@ private:
     // Makes `row` current again after a reload, when it is still there.
     static void GoToRow(QTableView& grid, int row);
     static int CurrentRow(const QTableView& grid);
+    // The number a new phrase is saved under: the one shown, which a category whose
+    // numbers ran out cannot give (then an error says so and nothing is saved).
+    int NewSeqNo(QLineEdit& shown, const QString& dicCD, const QString& cateCD);
     // A phrase row's AutoNo, 0 for none (a new phrase).
     static int RowAutoNo(const QVariant& field);
+    // The pages, in the tabs' order.
+    static constexpr int kWordPage = 0;
+    static constexpr int kDatePage = 1;
+    static constexpr int kDicPage = 2;
+    static constexpr int kCatePage = 3;
     static bool IsChosen(const QString& code) { return !code.isEmpty() && code != QStringLiteral("-1"); }
     // The save frame: the 500 ms wait, the sound.
     void AfterWrite();

@@ -90,6 +90,8 @@ void TF3_DicMente::P3_ClearEditors()
 
 void TF3_DicMente::P3_Bt_CreCateClick()
 {
+    if (!MayLeaveEdit(kCatePage))
+        return;
     ui->P3_Lb_Mode->setText(kNewCateModeCaption);
     ui->P3_Ed_CateCD->setText(NextCateCD(dm_, ui->P3_Ed_DicCD->text()));
     P3_ClearEditors();

@@ -156,6 +156,8 @@ void TF3_DicMente::P1_Preview(const QString& storedText)
 
 void TF3_DicMente::P1_Bt_CreTxtClick()
 {
+    if (!MayLeaveEdit(kDatePage))
+        return;
     ui->P1_Lb_Mode->setText(kNewEntryModeCaption);
     ui->P1_Ed_SeqNo->setText(NextSeqNo(dm_, ui->P1_Ed_DicCD->text(), ui->P1_Ed_CateCD->text()));
     P1_SetUnit(kDays);
@@ -191,13 +193,14 @@ bool TF3_DicMente::P1_Bt_OKClick()
     rec.AutoNo = RowAutoNo(P1_Field(u"AutoNo"_s));
     rec.DicCD = ui->P1_Ed_DicCD->text();
     rec.CateCD = ui->P1_Ed_CateCD->text();
-    rec.SeqNo = ui->P1_Ed_SeqNo->text().toInt();
+    const bool newEntry = ui->P1_Lb_Mode->text() != kEditModeCaption;
+    rec.SeqNo = newEntry ? NewSeqNo(*ui->P1_Ed_SeqNo, rec.DicCD, rec.CateCD) : ui->P1_Ed_SeqNo->text().toInt();
     rec.StrTxt = stored;
     rec.Yomi = ui->P1_Ed_Yomi->text();
     rec.TimeFlg = true;
     rec.DelFlg = false;
 
-    if (ui->P1_Lb_Mode->text() != kEditModeCaption) {
+    if (newEntry) {
         InsertStrTxt(dm_, rec, splitMode_());
         AfterWrite();
         // The next phrase starts from this one's offset, not from the first row's.

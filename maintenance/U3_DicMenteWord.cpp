@@ -124,6 +124,8 @@ void TF3_DicMente::P0_ClearEditors()
 
 void TF3_DicMente::P0_Bt_CreTxtClick()
 {
+    if (!MayLeaveEdit(kWordPage))
+        return;
     ui->P0_Lb_Mode->setText(kNewEntryModeCaption);
     ui->P0_Ed_SeqNo->setText(NextSeqNo(dm_, ui->P0_Ed_DicCD->text(), ui->P0_Ed_CateCD->text()));
     P0_ClearEditors();
@@ -153,13 +155,14 @@ bool TF3_DicMente::P0_Bt_OKClick()
     rec.AutoNo = RowAutoNo(P0_Field(u"AutoNo"_s));
     rec.DicCD = ui->P0_Ed_DicCD->text();
     rec.CateCD = ui->P0_Ed_CateCD->text();
-    rec.SeqNo = ui->P0_Ed_SeqNo->text().toInt();
+    const bool newEntry = ui->P0_Lb_Mode->text() != kEditModeCaption;
+    rec.SeqNo = newEntry ? NewSeqNo(*ui->P0_Ed_SeqNo, rec.DicCD, rec.CateCD) : ui->P0_Ed_SeqNo->text().toInt();
     rec.StrTxt = TextToSave(*ui->P0_Me_StrTxt, p0Text_);
     rec.Yomi = ui->P0_Ed_Yomi->text();
     rec.TimeFlg = ui->P0_CB_TimeFlg->isChecked();
     rec.DelFlg = ui->P0_CB_DELFlg->isChecked();
 
-    if (ui->P0_Lb_Mode->text() != kEditModeCaption) {
+    if (newEntry) {
         InsertStrTxt(dm_, rec, splitMode_());
         AfterWrite();
         OpenWordGrid();

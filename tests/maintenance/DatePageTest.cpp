@@ -236,7 +236,10 @@ TEST_F(DatePageTest, RefusalsAndTheCounter)
     type(pattern(), QString(200, u'y'));
     EXPECT_EQ(counter()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 
+    // The pattern typed above is dropped for the new entry.
+    answer = Answer::No;
     click(newEntry());
+    EXPECT_EQ(asked.size(), 1);
     type(yomi(), u"よみだけ"_s);
     click(save());
     EXPECT_EQ(informed, QStringList{u"登録語が未入力です"_s});

@@ -469,7 +469,10 @@ TEST_F(DicMenteTest, ADatabaseErrorIsReportedAndThePageStaysUsable)
     EXPECT_TRUE(sounds().isEmpty());
     EXPECT_EQ(editors()[2], u"消えた"_s) << "the edit is kept";
 
+    // The edit that could not be saved is dropped for the new dictionary.
+    answer = Answer::No;
     click(newDic());
+    EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(errors.size(), 2) << "the next code cannot be read either";
 
     // With the database back, the same page saves.

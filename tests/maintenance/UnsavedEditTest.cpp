@@ -405,5 +405,153 @@ TEST_F(UnsavedEditTest, ASaveRefusedAfterYesKeepsTheUserWhereTheyWere)
     EXPECT_EQ(column(u"SELECT Cate1Name FROM Tm_Cate1 WHERE Cate1CD = 11"_s), QStringList{u"仕事"_s});
 }
 
+// The buttons that start a new entry (新規登録 on both phrase pages, 新辞書作成 and
+// 新カテゴリ作成) ask first too: はい saves and starts it, いいえ drops the edit and starts
+// it, キャンセル stays on the edited row.
+class UnsavedEditNewEntryTest : public UnsavedEditTest {
+protected:
+    struct Case {
+        const char* what;
+        int page;
+        int row;
+        const char* button;
+        std::function<QString()> edited;  // the editor that was typed in
+        QString typed;
+        QString query;  // the edited row as stored
+        QString saved;  // … after はい
+        const char* codeBox;
+        QString nextCode;  // the new entry's number
+        QString newMode;
+    };
+    std::vector<Case> cases()
+    {
+        const auto lineEdit = [this](const char* name) { return [this, name] { return control<QLineEdit>(name)->text(); }; };
+        return {
+            {"新規登録 on the phrase page", 0, 1, "P0_Bt_CreTxt", lineEdit("P0_Ed_Yomi"), u"こんにちわ"_s,
+             u"SELECT Yomi FROM T_Str WHERE Cate1CD = 11 AND Cate2CD = 1 AND SeqNo = 2"_s, u"こんにちわ"_s,
+             "P0_Ed_SeqNo", u"5"_s, kNewEntryModeCaption},
+            {"新規登録 on the date page", 1, 0, "P1_Bt_CreTxt",
+             [this] { return control<QPlainTextEdit>("P1_Me_StrTxt")->toPlainText(); }, u"yyyy-mm-dd"_s,
+             u"SELECT StrTxt FROM T_Str WHERE Cate1CD = 11 AND Cate2CD = 1 AND SeqNo = 3"_s, u"日,+,1,yyyy-mm-dd"_s,
+             "P1_Ed_SeqNo", u"5"_s, kNewEntryModeCaption},
+            {"新辞書作成", 2, 1, "P2_Bt_CreDic", lineEdit("P2_Ed_DicName"), u"仕事用"_s,
+             u"SELECT Cate1Name FROM Tm_Cate1 WHERE Cate1CD = 11"_s, u"仕事用"_s, "P2_Ed_DicCD", u"13"_s,
+             kNewDicModeCaption},
+            {"新カテゴリ作成", 3, 0, "P3_Bt_CreCate", lineEdit("P3_Ed_CateName"), u"ごあいさつ"_s,
+             u"SELECT Cate2Name FROM Tm_Cate2 WHERE Cate1CD = 11 AND Cate2CD = 1"_s, u"ごあいさつ"_s,
+             "P3_Ed_CateCD", u"3"_s, kNewCateModeCaption},
+        };
+    }
+    QLabel* modeOf(int page) const
+    {
+        return control<QLabel>(QByteArray("P" + QByteArray::number(page) + "_Lb_Mode").constData());
+    }
+    // Types `typed` into the case's editor.
+    void edit(const Case& c, const QString& typed)
+    {
+        switch (c.page) {
+        case 0:
+            type(yomi(), typed);
+            break;
+        case 1:
+            type(control<QPlainTextEdit>("P1_Me_StrTxt"), typed);
+            break;
+        case 2:
+            type(control<QLineEdit>("P2_Ed_DicName"), typed);
+            break;
+        default:
+            type(control<QLineEdit>("P3_Ed_CateName"), typed);
+            break;
+        }
+    }
+    // The edited row, still current, its edit kept and savable.
+    void expectStillOnTheEdit(const Case& c, const QString& typed)
+    {
+        EXPECT_EQ(modeOf(c.page)->text(), kEditModeCaption);
+        EXPECT_EQ(currentRow(grid(c.page)), c.row);
+        EXPECT_TRUE(grid(c.page)->isEnabled());
+        EXPECT_EQ(c.edited(), typed) << "the edit is intact";
+        EXPECT_TRUE(save(c.page)->isEnabled());
+    }
+};
+
+TEST_F(UnsavedEditNewEntryTest, PressedOverAnEditTheyAskAndFollowTheAnswer)
+{
+    for (const Case& c : cases()) {
+        for (Answer a : {Answer::Cancel, Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::string(c.what) + " answered " + std::to_string(static_cast<int>(a)));
+            openOn(c.page);
+            clickRow(c.page, c.row);
+            ASSERT_EQ(currentRow(grid(c.page)), c.row);
+            const QStringList before = column(c.query);
+            asked.clear();
+            answer = a;
+            edit(c, c.typed);
+            ASSERT_TRUE(save(c.page)->isEnabled());
+            click(control<QPushButton>(c.button));
+            EXPECT_EQ(asked, QStringList{kQuestion});
+            if (a == Answer::Cancel) {
+                expectStillOnTheEdit(c, c.typed);
+                EXPECT_EQ(column(c.query), before);
+                // The kept edit is the one saved.
+                click(save(c.page));
+                EXPECT_EQ(column(c.query), QStringList{c.saved});
+            } else {
+                EXPECT_EQ(modeOf(c.page)->text(), c.newMode);
+                EXPECT_EQ(control<QLineEdit>(c.codeBox)->text(), c.nextCode);
+                EXPECT_EQ(c.edited(), QString()) << "the new entry starts blank";
+                EXPECT_FALSE(grid(c.page)->isEnabled());
+                EXPECT_EQ(column(c.query), a == Answer::Yes ? QStringList{c.saved} : before);
+                EXPECT_EQ(sounds().size(), a == Answer::Yes ? 1 : 0);
+            }
+            EXPECT_TRUE(informed.isEmpty()) << informed.join(u'\n').toStdString();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+            startAgain();
+        }
+    }
+}
+
+TEST_F(UnsavedEditNewEntryTest, ASaveRefusedAfterYesStaysOnTheEditedRow)
+{
+    const QString why[] = {u"登録語が未入力です"_s, u"登録語が未入力です"_s, u"辞書名は必須入力です"_s,
+                           u"カテゴリ名は必須入力です"_s};
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        openOn(c.page);
+        clickRow(c.page, c.row);
+        const QStringList before = column(c.query);
+        informed.clear();
+        answer = Answer::Yes;
+        // The phrase pages refuse an empty text, the others an empty name.
+        if (c.page == 0)
+            type(text(), QString());
+        else
+            edit(c, QString());
+        click(control<QPushButton>(c.button));
+        EXPECT_EQ(informed, QStringList{why[c.page]});
+        EXPECT_EQ(modeOf(c.page)->text(), kEditModeCaption);
+        EXPECT_EQ(currentRow(grid(c.page)), c.row);
+        EXPECT_TRUE(save(c.page)->isEnabled()) << "the edit is kept";
+        EXPECT_EQ(column(c.query), before);
+        EXPECT_TRUE(sounds().isEmpty());
+        startAgain();
+    }
+}
+
+// Nothing typed, a new entry starts without a question (the fixture fails any).
+TEST_F(UnsavedEditNewEntryTest, WithoutAnEditTheyStartAtOnce)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        openOn(c.page);
+        clickRow(c.page, c.row);
+        click(control<QPushButton>(c.button));
+        EXPECT_EQ(modeOf(c.page)->text(), c.newMode);
+        EXPECT_EQ(control<QLineEdit>(c.codeBox)->text(), c.nextCode);
+        EXPECT_TRUE(asked.isEmpty());
+        startAgain();
+    }
+}
+
 } // namespace
 } // namespace wk

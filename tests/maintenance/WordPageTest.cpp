@@ -380,7 +380,10 @@ TEST_F(WordPageTest, ADatabaseErrorIsReportedAndThePageStaysUsable)
     ASSERT_TRUE(QFile::copy(QStringLiteral(WK_DB_TEMPLATE), dbPath));
     InsertDic(dm, {u"11"_s, u"仕事"_s, QString(), false});
     InsertCate(dm, {u"11"_s, u"1"_s, u"挨拶"_s, QString(), false});
+    // The edit that could not be saved is dropped for the new entry.
+    answer = Answer::No;
     click(newEntry());
+    EXPECT_EQ(asked.size(), 1);
     type(text(), u"戻った"_s);
     click(save());
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
