@@ -414,7 +414,7 @@ TEST_F(WakuranE2E, SendsByTypingAndThroughTheClipboard)
         << Contents(pastedFile).toStdString();
     // Once a later copy is in, the paste's own notice has long been handled.
     copy(u"after the paste"_s);
-    EXPECT_EQ(todaysPhrases(), QStringList({u"ab 日本語"_s, u"after the paste"_s})) << "our own paste is not registered";
+    EXPECT_EQ(todaysPhrases(), QStringList({u"ab 日本語\r\ncd"_s, u"after the paste"_s})) << "our own paste is not registered";
 }
 
 TEST_F(WakuranE2E, HostileClipboardsNeitherCrashNorFreezeNorLeakSecrets)
