@@ -96,6 +96,8 @@ QString EngineReason(sqlite3* db, int rc)
         return u"ほかの接続が使用中です"_s;
     case SQLITE_NOTADB:
         return u"SQLite のデータベースではありません"_s;
+    case SQLITE_CORRUPT:
+        return u"ファイルが壊れています (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
     default:
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     }
@@ -257,6 +259,22 @@ void CopyToFile(sqlite3* source, const QString& target)
     SyncFolder(QFileInfo(file).absolutePath());
 }
 
+// A backup damaged in the middle still lists its tables and its password record; only a
+// read of every page shows it, and it must show before the database in use is replaced.
+void CheckWhole(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr);
+    QString verdict;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        throw Error(EngineReason(db, rc));
+    if (verdict != u"ok")
+        throw Error(u"ファイルが壊れています (%1)"_s.arg(verdict));
+}
+
 QString Canonical(const QString& path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
@@ -310,6 +328,7 @@ void CheckRestoreSource(const QString& source, const QString& password)
                 throw Error(u"Wakuran の定型文データベースではありません (表 %1 がありません)"_s.arg(QLatin1String(table)));
         }
         CheckPassword(db.Get(), password);
+        CheckWhole(db.Get());
     } catch (const Error& e) {
         throw Error(u"%1 から復元できません: %2"_s.arg(source, e.Message()));
     }

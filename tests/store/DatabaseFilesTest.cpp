@@ -286,6 +286,34 @@ TEST_F(DatabaseFilesTest, RestoreRefusesWhatIsNoPhraseDatabaseOfThisPassword)
     EXPECT_FALSE(exists(otherPassword + u"-wal"_s));
 }
 
+// A backup whose tables and password record are whole but whose pages in the middle are
+// not is refused before anything is overwritten, in Japanese with the engine's word after.
+TEST_F(DatabaseFilesTest, RestoreRefusesABackupDamagedInTheMiddle)
+{
+    const QString backup = dir.path(u"Damaged.wkd"_s);
+    test::WriteBytes(backup, test::ReadBytes(QStringLiteral(WK_DB_TEMPLATE)));
+    QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
+    addManyPhrases(backup);
+    plainSqlite(backup, "PRAGMA wal_checkpoint(TRUNCATE);");
+    QByteArray bytes = test::ReadBytes(backup);
+    const qsizetype pageSize = 4096;
+    ASSERT_GT(bytes.size(), 40 * pageSize);
+    // Twenty pages past the schema's, overwritten with what looks like noise.
+    for (qsizetype page = 10; page < 30; ++page)
+        for (qsizetype i = 0; i < pageSize; ++i)
+            bytes[page * pageSize + i] = static_cast<char>((page * 7919 + i * 31) & 0xff);
+    test::WriteBytes(backup, bytes);
+    addDictionary(dbPath, 2, u"今の辞書"_s);
+    const QByteArray current = test::ReadBytes(dbPath);
+
+    const QString checked = errorOf([&] { CheckRestoreSource(backup, kDefaultDbPassword); }).value_or(QString());
+    EXPECT_TRUE(checked.startsWith(backup + u" から復元できません: ファイルが壊れています ("_s)) << checked.toStdString();
+    const QString restored = errorOf([&] { RestoreDatabase(backup, dbPath, kDefaultDbPassword); }).value_or(QString());
+    EXPECT_EQ(restored, checked);
+    EXPECT_EQ(test::ReadBytes(dbPath), current) << "the database in use is untouched";
+    EXPECT_EQ(dictionaries(dbPath), (QStringList{u"クリップボード"_s, u"今の辞書"_s}));
+}
+
 TEST_F(DatabaseFilesTest, RestorePutsTheSourceInPlaceOfTheDatabase)
 {
     // A source in the program's own page size, and one in another, which the engine
