@@ -1,5 +1,6 @@
 #include "options/U2_Option.h"
 
+#include "core/Error.h"
 #include "widgets/CentreOnScreen.h"
 #include "widgets/Messages.h"
 #include "store/DatabaseFiles.h"
@@ -257,13 +258,21 @@ void TF2_Option::SaveEnvironment(int n)
 
     QString& pending = host_.PendingDbPath();
     if (!pending.isEmpty() && !SameFile(pending, active.DbPath)) {
-        const std::optional<QString> failure = RunCatching([&] { MoveDatabase(active.DbPath, pending, Password()); });
+        // The new place is written down before the old file goes, so a kill at any step
+        // leaves the settings naming a whole database.
+        QString leftBehind;
+        const std::optional<QString> failure = RunCatching([&] {
+            leftBehind = MoveDatabase(active.DbPath, pending, Password(), [&] {
+                ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, pending)});
+            });
+        });
         if (failure) {
             // The old file stays in use and the move is tried again at the next save.
-            Messages().error(this, *failure);
+            Messages().error(this, ForUser(*failure));
         } else {
             active.DbPath = pending;
-            ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, active.DbPath)});
+            if (!leftBehind.isEmpty())
+                Messages().error(this, ForUser(leftBehind));
         }
     }
     active.ConnectionString = BuildConnectionString(active.DbPath, Password());

@@ -381,7 +381,8 @@ void RestoreDatabase(const QString& source, const QString& dbPath, const QString
     }
 }
 
-void MoveDatabase(const QString& from, const QString& to, const QString& password)
+QString MoveDatabase(const QString& from, const QString& to, const QString& password,
+                     const std::function<void()>& recordNewPlace)
 {
     const QString context = u"データベースを %1 へ移動できません: %2"_s;
     try {
@@ -389,16 +390,21 @@ void MoveDatabase(const QString& from, const QString& to, const QString& passwor
     } catch (const Error& e) {
         throw Error(context.arg(to, e.Message()));
     }
-    // Closed above as the last connection, the old file has no log left to lose. When it
-    // cannot be deleted, the copy goes instead, so the data is never in two places
-    // that both look current.
-    if (::unlink(Native(from).constData()) != 0 && errno != ENOENT) {
-        const QString reason = OsError(errno);
-        RemoveWithCompanions(WriteTarget(to));
-        throw Error(context.arg(to, u"%1 を削除できません: %2"_s.arg(from, reason)));
+    if (recordNewPlace) {
+        try {
+            recordNewPlace();
+        } catch (const Error& e) {
+            // Still named as the database: the old file stays, the copy goes.
+            RemoveWithCompanions(WriteTarget(to));
+            throw Error(context.arg(to, e.Message()));
+        }
     }
+    // Closed above as the last connection, the old file has no log left to lose.
+    if (::unlink(Native(from).constData()) != 0 && errno != ENOENT)
+        return u"データベースを %1 へ移動しましたが、元のファイル %2 を削除できません: %3"_s.arg(to, from, OsError(errno));
     RemoveIfThere(from + u"-wal"_s);
     RemoveIfThere(from + u"-shm"_s);
+    return QString();
 }
 
 bool SameFile(const QString& a, const QString& b)

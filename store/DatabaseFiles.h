@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace wk {
 
 // The phrase database as a file: copies, restores and moves that never leave a half
@@ -26,10 +28,14 @@ void CheckRestoreSource(const QString& source, const QString& password);
 // whole of the source is in place afterwards or the database is as it was.
 void RestoreDatabase(const QString& source, const QString& dbPath, const QString& password);
 
-// Copies the database at `from` to `to` as BackUpDatabase does, then deletes `from`
-// with its "-wal" and "-shm" companions. When the copy fails, `from` stays and nothing
-// is left at `to`. The caller closes its own connections to `from` first.
-void MoveDatabase(const QString& from, const QString& to, const QString& password);
+// Copies the database at `from` to `to` as BackUpDatabase does (synced to the disk),
+// has `recordNewPlace` write down that `to` is the database now, and only then deletes
+// `from` with its "-wal" and "-shm" companions: at every moment the place written down
+// holds a whole database. When the copy or the record fails, `from` stays, nothing is
+// left at `to`, and it throws. When only `from` cannot be deleted, the move stands and
+// the reason is returned (empty otherwise). The caller closes its connections first.
+QString MoveDatabase(const QString& from, const QString& to, const QString& password,
+                     const std::function<void()>& recordNewPlace = {});
 
 // Whether the two paths name the same file: through symbolic links, "." and ".."
 // segments and hard links; letter case counts. A path that does not exist yet is

@@ -1,6 +1,8 @@
 #include "store/DatabaseFiles.h"
 
 #include "core/Error.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingKeys.h"
 #include "store/db/DbPassword.h"
 #include "tests/store/StoreFixture.h"
 
@@ -14,6 +16,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -399,6 +403,68 @@ TEST_F(DatabaseFilesTest, MoveTakesTheDatabaseWithItsCompanions)
     EXPECT_THROW(test::ColumnOf(connectionTo(to, u"guess"_s), u"SELECT 1"_s), Error);
     EXPECT_TRUE(QDir(dir.path(u"elsewhere"_s)).entryList(QDir::Files | QDir::Hidden).size() == 1)
         << QDir(dir.path(u"elsewhere"_s)).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+}
+
+// A move killed at any step leaves the settings naming a whole database with every phrase:
+// the new place is written down only once the copy is on the disk, and the old file goes
+// only after that.
+TEST_F(DatabaseFilesTest, AMoveKilledAtAnyStepLeavesTheSettingsNamingAWholeDatabase)
+{
+    enum class Step { BeforeTheCopy, CopyDurable, PlaceWrittenDown, OldFileRemoved };
+    addDictionary(dbPath, 2, u"動く辞書"_s);
+    addManyPhrases(dbPath);
+    for (const Step step : {Step::BeforeTheCopy, Step::CopyDurable, Step::PlaceWrittenDown, Step::OldFileRemoved}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const QString from = dir.path(u"from%1.wkd"_s.arg(static_cast<int>(step)));
+        ASSERT_TRUE(QFile::copy(dbPath, from));
+        const QString to = dir.path(u"to%1.wkd"_s.arg(static_cast<int>(step)));
+        const QString ini = dir.path(u"Wakuran%1.ini"_s.arg(static_cast<int>(step)));
+        ProfileFile(ini).WriteAll({TextEntry(SettingKey::DbName, from)});
+
+        constexpr int kKilled = 42;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto dieAt = [step](Step here) {
+                if (here == step)
+                    ::_exit(kKilled);
+            };
+            try {
+                dieAt(Step::BeforeTheCopy);
+                MoveDatabase(from, to, kDefaultDbPassword, [&] {
+                    dieAt(Step::CopyDurable);
+                    ProfileFile(ini).WriteAll({TextEntry(SettingKey::DbName, to)});
+                    dieAt(Step::PlaceWrittenDown);
+                });
+                dieAt(Step::OldFileRemoved);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kKilled);
+
+        const QString named = ProfileFile(ini).Find(u"System", u"DBName").value_or(QString());
+        ASSERT_TRUE(exists(named)) << named.toStdString();
+        EXPECT_EQ(dictionaries(named), (QStringList{u"クリップボード"_s, u"動く辞書"_s}));
+        EXPECT_EQ(test::ColumnOf(connectionTo(named, kDefaultDbPassword), u"SELECT count(*) FROM T_Str"_s),
+                  QStringList{u"300"_s});
+    }
+}
+
+// A place that cannot be written down leaves the database where it was, and no copy.
+TEST_F(DatabaseFilesTest, AMoveWhoseNewPlaceCannotBeWrittenDownStaysWhereItWas)
+{
+    addDictionary(dbPath, 2, u"残る辞書"_s);
+    const QString to = dir.path(u"Moved.wkd"_s);
+    const std::optional<QString> error = errorOf([&] {
+        MoveDatabase(dbPath, to, kDefaultDbPassword, [] { throw Error(u"/x/Wakuran.ini に書き込めません"_s); });
+    });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, u"データベースを "_s + to + u" へ移動できません: /x/Wakuran.ini に書き込めません"_s);
+    EXPECT_EQ(dictionaries(dbPath), (QStringList{u"クリップボード"_s, u"残る辞書"_s}));
+    EXPECT_FALSE(exists(to));
 }
 
 TEST_F(DatabaseFilesTest, FailedMoveKeepsTheDatabaseWhereItWas)
