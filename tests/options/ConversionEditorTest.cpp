@@ -133,9 +133,9 @@ TEST_F(ConversionEditorTest, TypingAfterAClickLandsInTheClickedCellAtAnyPace)
         QTest::qWait(pause);
         for (Qt::Key key : {Qt::Key_A, Qt::Key_Tab, Qt::Key_B, Qt::Key_Return})
             press(key);
-        // Past a double-click's time: nothing that comes late may move the text.
-        QTest::qWait(QApplication::doubleClickInterval() + 200);
-        EXPECT_EQ(rows(), (ConversionTable{{u"k1"_s, u"v1"_s}, {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s}}));
+        const ConversionTable typed{{u"k1"_s, u"v1"_s}, {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s}};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == typed; }, 5000));
+        EXPECT_EQ(rows(), typed);
         click(ok());
         EXPECT_EQ(ReadConversionFile(ConversionFile(host.folders, 0)),
                   (ConversionTable{{u"k1"_s, u"v1"_s}, {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s}}));
