@@ -144,7 +144,9 @@ std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin)
         for (const Entry& e : entries)
             if (e.parent == tree[i])
                 add(e.pid);
-    if (!kin.isEmpty() && session > 0)
+    // Session 0 is real too: in a container whose session leader lies outside its process
+    // namespace, every process reads 0 there.
+    if (!kin.isEmpty() && session >= 0)
         for (const Entry& e : entries)
             if (e.session == session && ReadSmallFile(u"/proc/%1/comm"_s.arg(e.pid)).startsWith(kin))
                 add(e.pid);

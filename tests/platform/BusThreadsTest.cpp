@@ -208,8 +208,12 @@ TEST(ProcessTree, KinThatLostItsParentByNameInTheSession)
     if (starter == 0) {
         ::close(report[0]);
         if (const pid_t middle = ::fork(); middle == 0) {
+            const pid_t middleSelf = ::getpid();
             if (const pid_t helper = ::fork(); helper == 0) {
                 ::prctl(PR_SET_NAME, "wkkin-helper");
+                // Report only once orphaned, so the plain tree cannot reach it through the middle.
+                while (::getppid() == middleSelf)
+                    ::usleep(1000);
                 const qint64 self = ::getpid();
                 (void)!::write(report[1], &self, sizeof self);
                 ::pause();
