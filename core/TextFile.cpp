@@ -314,4 +314,9 @@ void SetWriteStepHookForTesting(WriteStepHook hook)
     Hook() = std::move(hook);
 }
 
+bool WriteStepAllowed(WriteStep step, const QString& file)
+{
+    return StepAllowed(step, file);
+}
+
 } // namespace wk

@@ -91,5 +91,8 @@ enum class WriteStep {
 using WriteStepHook = std::function<bool(WriteStep step, const QString& file)>;
 // For tests only; an empty hook removes it.
 void SetWriteStepHookForTesting(WriteStepHook hook);
+// For writers of their own (a database copy) that pass the same steps: false when a
+// test's hook makes the step fail.
+bool WriteStepAllowed(WriteStep step, const QString& file);
 
 } // namespace wk

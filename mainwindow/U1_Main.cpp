@@ -12,6 +12,7 @@
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
 #include "store/Data.h"
+#include "store/DatabaseMove.h"
 #include "ui_U1_Main.h"
 
 #include <QApplication>
@@ -209,6 +210,13 @@ void TF1_Main::FormCreate()
         for (int n = 1; n < kEnvironmentCount; ++n)
             environments[n]->setText(QString::number(n) + u"：" + EnvironmentName(profile, n));
 
+        // A move cut short at the last run is settled before the database is looked for.
+        const QString password = ReadText(profile, SettingKey::DbPassword);
+        if (const QString found = SettleUnfinishedMove(folders_.IniPath, activeSettings_.DbPath, password);
+            !found.isEmpty()) {
+            activeSettings_.ConnectionString = BuildConnectionString(activeSettings_.DbPath, password);
+            Messages().inform(this, found, kAppTitle);
+        }
         if (!QFile::exists(activeSettings_.DbPath)) {
             Messages().inform(this, u"辞書ファイルが見つかりませんでした。新規作成します。"_s, kAppTitle);
             if (!QFileInfo(folders_.DbTemplate).isFile())

@@ -4,6 +4,7 @@
 #include "widgets/CentreOnScreen.h"
 #include "widgets/Messages.h"
 #include "store/DatabaseFiles.h"
+#include "store/DatabaseMove.h"
 #include "store/db/Db.h"
 #include "ui_U2_Option.h"
 
@@ -258,13 +259,9 @@ void TF2_Option::SaveEnvironment(int n)
 
     QString& pending = host_.PendingDbPath();
     if (!pending.isEmpty() && !SameFile(pending, active.DbPath)) {
-        // The new place is written down before the old file goes, so a kill at any step
-        // leaves the settings naming a whole database.
         QString leftBehind;
         const std::optional<QString> failure = RunCatching([&] {
-            leftBehind = MoveDatabase(active.DbPath, pending, Password(), [&] {
-                ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, pending)});
-            });
+            leftBehind = MoveDatabaseRecorded(folders.IniPath, active.DbPath, pending, Password());
         });
         if (failure) {
             // The old file stays in use and the move is tried again at the next save.

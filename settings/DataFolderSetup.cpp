@@ -3,6 +3,8 @@
 #include "core/Error.h"
 #include "core/ProgramFiles.h"
 #include "core/TextFile.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingKeys.h"
 #include "store/DataFolder.h"
 
 #include <QDir>
@@ -129,6 +131,20 @@ int RemoveStaleTemporaryFiles(const Folders& folders)
     int removed = RemoveStaleTemporaryFiles(folders.IniPath);
     for (int environment = 0; environment <= 3; ++environment)
         removed += RemoveStaleTemporaryFiles(ConversionFile(folders, environment));
+    // A copy of the database cut short (a move or a backup) lies beside its target, which
+    // may be outside the data folder; a move under way is recorded before its copy starts.
+    // Settings that cannot be read are reported later.
+    QStringList databases{folders.DefaultDbPath};
+    try {
+        const ProfileFile profile(folders.IniPath);
+        for (const SettingKey key : {SettingKey::DbName, SettingKey::DbMoveTo, SettingKey::Bkup})
+            databases << ReadText(profile, key, 0, folders);
+    } catch (const Error&) {
+    }
+    databases.removeDuplicates();
+    for (const QString& database : std::as_const(databases))
+        if (!database.isEmpty())
+            removed += RemoveStaleTemporaryFiles(WriteTarget(database));
     return removed;
 }
 

@@ -35,7 +35,8 @@ QStringList MissingTemplateMessages(const Folders& folders);
 // Deletes the temporary files that a write of the settings file or of a conversion table
 // left in the data folder when the program was killed before its rename
 // ("Wakuran.ini.XXXXXX" and the like; see wk::RemoveStaleTemporaryFiles for what counts
-// as one). Call it at start, once this process holds the instance lock, so that no other
+// as one), and those a copy of the database left beside the database the settings name,
+// the default one, the target of a move under way and the last backup. Call it at start, once this process holds the instance lock, so that no other
 // instance is writing them. Returns how many were deleted.
 int RemoveStaleTemporaryFiles(const Folders& folders);
 

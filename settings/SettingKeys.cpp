@@ -63,6 +63,9 @@ constexpr std::array kSettings = {
     // Environment 0 is always "標準", whatever its System section holds.
     Text(K::OptName, Env, u"System", u"OptName", u"（未設定）"),
     Text(K::DbName, Global, u"System", u"DBName", u"", &Folders::DefaultDbPath),
+    // Set only while a move of the database is under way, so a start after a kill knows
+    // where a copy may lie.
+    Text(K::DbMoveTo, Global, u"System", u"DBMoveTo", u""),
     Text(K::Bkup, Global, u"System", u"Bkup", u"", &Folders::DefaultBackupPath),
     // The password the database template carries; the program never writes it.
     Text(K::DbPassword, Global, u"System", u"DBPassword", u"rb7-tanmoki"),

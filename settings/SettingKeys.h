@@ -47,6 +47,7 @@ enum class SettingKey {
     // System
     OptName,
     DbName,
+    DbMoveTo,
     Bkup,
     DbPassword,
     // Sort: one key per dictionary, named as the dictionary

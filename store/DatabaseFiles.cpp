@@ -252,6 +252,8 @@ void CopyToFile(sqlite3* source, const QString& target)
             throw Error(OsError(synced ? errno : syncError));
     }
     SettleLeftoverLog(file);
+    if (!WriteStepAllowed(WriteStep::Rename, temporary))
+        throw Error(OsError(EACCES));
     if (::rename(Native(temporary).constData(), Native(file).constData()) != 0)
         throw Error(OsError(errno));
     removeTemporary.dismiss();

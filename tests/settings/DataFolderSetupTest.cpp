@@ -1,9 +1,12 @@
 #include "settings/DataFolderSetup.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingKeys.h"
 #include "tests/support/TestFiles.h"
 
 #include "core/Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -79,9 +82,9 @@ TEST(DataFolderSetup, RemovesLeftoverTemporariesOfItsOwnFilesOnly)
     const Folders folders = Folders::Under(dir.path(u"prog"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
     ASSERT_TRUE(QDir().mkpath(folders.DataFolder));
     const QStringList stale = {u"Wakuran.ini.aB3xYz"_s, u"Wakuran.ini.Qz09Kk"_s, u"Wakuran.cnv.ZZZZZZ"_s,
-                               u"Wakuran3.cnv.x1Y2z3"_s};
+                               u"Wakuran3.cnv.x1Y2z3"_s, u"Wakuran.wkd.aB3xYz"_s};
     const QStringList kept = {u"Wakuran.ini"_s, u"Wakuran.ini.backup"_s, u"Wakuran.ini.orig"_s,
-                              u"Wakuran.wkd.aB3xYz"_s, u"Wakuran4.cnv.aB3xYz"_s, u"Notes.txt.aB3xYz"_s};
+                              u"Wakuran.wkd.abcdef"_s, u"Wakuran4.cnv.aB3xYz"_s, u"Notes.txt.aB3xYz"_s};
     for (const QString& name : stale + kept)
         test::WriteBytes(folders.DataFolder + name, "x");
 
@@ -92,6 +95,27 @@ TEST(DataFolderSetup, RemovesLeftoverTemporariesOfItsOwnFilesOnly)
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(RemoveStaleTemporaryFiles(folders), 0);
+}
+
+// A copy of the database cut short lies beside the file it was to become, wherever the
+// settings put the database and the last backup.
+TEST(DataFolderSetup, RemovesLeftoverDatabaseCopiesBesideTheDatabaseAndTheBackupTheSettingsName)
+{
+    test::TempFolder dir;
+    const Folders folders = Folders::Under(dir.path(u"prog"_s), dir.path(u"data"_s), dir.path(u"docs"_s));
+    ASSERT_TRUE(QDir().mkpath(folders.DataFolder) && QDir().mkpath(dir.path(u"db"_s)) && QDir().mkpath(dir.path(u"bk"_s)));
+    ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, dir.path(u"db/Mine.wkd"_s)),
+                                           TextEntry(SettingKey::Bkup, dir.path(u"bk/Saved.wkd"_s))});
+    const QStringList stale = {u"db/Mine.wkd.Xy12ab"_s, u"bk/Saved.wkd.Q0q0q0"_s};
+    const QStringList kept = {u"db/Mine.wkd"_s, u"db/Other.wkd.Xy12ab"_s, u"db/Mine.wkd.lower1"_s, u"bk/Saved.wkd.bak"_s};
+    for (const QString& name : stale + kept)
+        test::WriteBytes(dir.path(name), "x");
+
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folders), stale.size());
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(dir.path(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.path(name))) << name.toStdString();
 }
 
 constexpr uid_t kOtherUser = 65534;  // nobody

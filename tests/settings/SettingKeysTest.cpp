@@ -60,6 +60,7 @@ const KeyCase kKeyCases[] = {
     {SettingKey::CatePath, u"Config", kGlobal, u"CatePath", kText, u""},
     {SettingKey::OptName, u"System", kEnv, u"OptName", kText, u"（未設定）"},
     {SettingKey::DbName, u"System", kGlobal, u"DBName", kText, u"<data folder>Wakuran.wkd"},
+    {SettingKey::DbMoveTo, u"System", kGlobal, u"DBMoveTo", kText, u""},
     {SettingKey::Bkup, u"System", kGlobal, u"Bkup", kText, u"<documents folder>Wakuran.wkd"},
     {SettingKey::DbPassword, u"System", kGlobal, u"DBPassword", kText, u"rb7-tanmoki"},
     {SettingKey::SortNo, u"Sort", kGlobal, u"", kInteger, u"5"},

@@ -1,5 +1,9 @@
 #include "store/DatabaseFiles.h"
 
+#include "core/TextFile.h"
+#include "settings/DataFolderSetup.h"
+#include "store/DatabaseMove.h"
+
 #include "core/Error.h"
 #include "settings/ProfileFile.h"
 #include "settings/SettingKeys.h"
@@ -450,6 +454,127 @@ TEST_F(DatabaseFilesTest, AMoveKilledAtAnyStepLeavesTheSettingsNamingAWholeDatab
         EXPECT_EQ(dictionaries(named), (QStringList{u"クリップボード"_s, u"動く辞書"_s}));
         EXPECT_EQ(test::ColumnOf(connectionTo(named, kDefaultDbPassword), u"SELECT count(*) FROM T_Str"_s),
                   QStringList{u"300"_s});
+    }
+}
+
+// The settings follow a move step by step: killed at any step, the next start clears what
+// the copy left beside the target, finds the settings naming a whole database and says
+// when the move did not happen.
+TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndNoHalfCopy)
+{
+    addDictionary(dbPath, 2, u"動く辞書"_s);
+    addManyPhrases(dbPath);
+    enum class Outcome { NotStarted, NotDone, Done };
+    struct Case {
+        const char* name;
+        // Whether the process dies at this step; `iniWrites` counts the settings' replacements.
+        std::function<bool(WriteStep, const QString& file, const QString& ini, const QString& to, int& iniWrites)> dies;
+        Outcome outcome;
+        bool wholeCopyAtTarget;
+    };
+    const Case cases[] = {
+        {"recording the move",
+         [](WriteStep step, const QString& file, const QString& ini, const QString&, int&) {
+             return step == WriteStep::CreateTemporary && file == ini;
+         },
+         Outcome::NotStarted, false},
+        {"copying",
+         [](WriteStep step, const QString& file, const QString&, const QString& to, int&) {
+             return step == WriteStep::Rename && file.startsWith(to + u'.');
+         },
+         Outcome::NotDone, false},
+        {"writing down the new place",
+         [](WriteStep step, const QString& file, const QString& ini, const QString&, int& iniWrites) {
+             return step == WriteStep::Rename && file.startsWith(ini + u'.') && ++iniWrites == 2;
+         },
+         Outcome::NotDone, true},
+        {"nowhere", [](WriteStep, const QString&, const QString&, const QString&, int&) { return false; },
+         Outcome::Done, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = dir.path(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        const Folders folders = Folders::Under(root + u"/prog"_s, root + u"/data"_s, root + u"/docs"_s);
+        ASSERT_TRUE(QDir().mkpath(folders.DataFolder) && QDir().mkpath(root + u"/elsewhere"_s));
+        const QString from = folders.DefaultDbPath;
+        const QString to = root + u"/elsewhere/Wakuran.wkd"_s;
+        ASSERT_TRUE(QFile::copy(dbPath, from));
+        ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, from)});
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int iniWrites = 0;
+            const QString ini = folders.IniPath;
+            SetWriteStepHookForTesting([&](WriteStep step, const QString& file) {
+                if (c.dies(step, file, ini, to, iniWrites))
+                    ::_exit(42);
+                return true;
+            });
+            try {
+                MoveDatabaseRecorded(ini, from, to, kDefaultDbPassword);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), c.outcome == Outcome::Done ? 0 : 42);
+
+        // The next start.
+        RemoveStaleTemporaryFiles(folders);
+        QString named = ReadText(ProfileFile(folders.IniPath), SettingKey::DbName, 0, folders);
+        const QString notice = SettleUnfinishedMove(folders.IniPath, named, kDefaultDbPassword);
+
+        EXPECT_EQ(named, c.outcome == Outcome::Done ? to : from);
+        EXPECT_EQ(ReadText(ProfileFile(folders.IniPath), SettingKey::DbName, 0, folders), named);
+        EXPECT_EQ(ReadText(ProfileFile(folders.IniPath), SettingKey::DbMoveTo), QString());
+        EXPECT_EQ(dictionaries(named), (QStringList{u"クリップボード"_s, u"動く辞書"_s}));
+        EXPECT_EQ(test::ColumnOf(connectionTo(named), u"SELECT count(*) FROM T_Str"_s), QStringList{u"300"_s});
+        if (c.outcome == Outcome::NotDone)
+            EXPECT_EQ(notice, u"前回のデータベースの "_s + to + u" への移動は完了しませんでした。データベースは "_s + from
+                                  + u" にあるものを引き続き使用します。"_s);
+        else
+            EXPECT_EQ(notice, QString());
+        EXPECT_EQ(QDir(root + u"/elsewhere"_s).entryList(QDir::Files | QDir::Hidden),
+                  c.wholeCopyAtTarget ? QStringList{u"Wakuran.wkd"_s} : QStringList());
+    }
+}
+
+// A recorded move whose old file is gone is settled with the copy at the target when that
+// copy is a whole phrase database; anything else there is not taken for the library.
+TEST_F(DatabaseFilesTest, AStartWithoutTheDatabaseTakesAWholeCopyAtTheRecordedTargetOnly)
+{
+    addDictionary(dbPath, 2, u"動いた辞書"_s);
+    const QString ini = dir.path(u"Wakuran.ini"_s);
+    const QString gone = dir.path(u"Gone.wkd"_s);
+    const QString damaged = dir.path(u"Damaged.wkd"_s);
+    ASSERT_TRUE(QFile::copy(dbPath, damaged));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(8192, '\xA5'));
+    }
+
+    ProfileFile(ini).WriteAll({TextEntry(SettingKey::DbName, gone), TextEntry(SettingKey::DbMoveTo, dbPath)});
+    QString named = gone;
+    EXPECT_EQ(SettleUnfinishedMove(ini, named, kDefaultDbPassword),
+              u"データベース "_s + gone + u" が見つからないため、移動先の "_s + dbPath + u" にあるデータベースを使用します。"_s);
+    EXPECT_EQ(named, dbPath);
+    EXPECT_EQ(ProfileFile(ini).Find(u"System", u"DBName"), std::optional<QString>(dbPath));
+    EXPECT_EQ(ReadText(ProfileFile(ini), SettingKey::DbMoveTo), QString());
+
+    for (const QString& target : {damaged, dir.path(u"Missing.wkd"_s)}) {
+        SCOPED_TRACE(target.toStdString());
+        ProfileFile(ini).WriteAll({TextEntry(SettingKey::DbName, gone), TextEntry(SettingKey::DbMoveTo, target)});
+        named = gone;
+        EXPECT_EQ(SettleUnfinishedMove(ini, named, kDefaultDbPassword), QString());
+        EXPECT_EQ(named, gone);
+        EXPECT_EQ(ProfileFile(ini).Find(u"System", u"DBName"), std::optional<QString>(gone));
+        EXPECT_EQ(ReadText(ProfileFile(ini), SettingKey::DbMoveTo), QString());
     }
 }
 
