@@ -5,6 +5,8 @@
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/fake/FakeDesktop.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingKeys.h"
 #include "store/Data.h"
 #include "store/datetext/RegionalSettings.h"
 #include "tests/support/ScopedEnv.h"
@@ -186,6 +188,46 @@ TEST_F(MainWindowTest, FirstStartPreparesTheDataFolderAndOpensOnTheClipboard)
     EXPECT_TRUE(item(u"Sort05"_s).isChecked());
     EXPECT_TRUE(desktop.IsWatchingClipboard());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// A move of the database that the last run did not finish is settled before the database
+// is opened, and the user is told which file is in use.
+TEST_F(MainWindowTest, AMoveCutShortAtTheLastRunIsToldAndAWholeDatabaseIsUsed)
+{
+    start();
+    window.reset();
+    const QString target = dir.path(u"moved.wkd"_s);
+    ASSERT_TRUE(QFile::copy(folders.DefaultDbPath, target));
+    struct Case {
+        const char* name;
+        bool oldFileGone;
+        QString inUse;
+        QString told;
+    };
+    const Case cases[] = {
+        {"the old file is still there", false, folders.DefaultDbPath,
+         u"前回のデータベースの "_s + target + u" への移動は完了しませんでした。データベースは "_s + folders.DefaultDbPath
+             + u" にあるものを引き続き使用します。"_s},
+        {"the old file is gone", true, target,
+         u"データベース "_s + folders.DefaultDbPath + u" が見つからないため、移動先の "_s + target
+             + u" にあるデータベースを使用します。"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileFile(folders.IniPath).WriteAll({TextEntry(SettingKey::DbName, folders.DefaultDbPath),
+                                               TextEntry(SettingKey::DbMoveTo, target)});
+        if (c.oldFileGone) {
+            ASSERT_TRUE(QFile::remove(folders.DefaultDbPath));
+        }
+        informed.clear();
+        start();
+        EXPECT_EQ(informed, QStringList{c.told});
+        EXPECT_EQ(window->ActiveSettings().DbPath, c.inUse);
+        EXPECT_EQ(dictionaryList().currentText(), u"クリップボード"_s);
+        EXPECT_EQ(ReadText(ProfileFile(folders.IniPath), SettingKey::DbMoveTo), QString());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
