@@ -2,6 +2,7 @@
 #include "widgets/Messages.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TerminationSignals.h"
+#include "widgets/ModalWindows.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
 #include "platform/x11/X11Desktop.h"
@@ -45,13 +46,26 @@ int main(int argc, char* argv[])
     wk::TDataModule1 DataModule1([&] { return F1_Main ? F1_Main->ActiveSettings().ConnectionString : QString(); });
     wk::TF1_Main window(desktop, DataModule1, folders);
     F1_Main = &window;
-    // Logout, kill and Ctrl+C close the window as its close button does.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.close(); });
-    const wk::TerminationSignals signals([&window] { window.close(); });
+    // Logout, kill and Ctrl+C close the window as its close button does. An open dialog or
+    // menu ends first as its Cancel would; the window then closes once every loop has
+    // returned, so nothing the dialog's caller does on its way out comes after the close.
+    bool closeAfterLoop = false;
+    const auto end = [&window, &closeAfterLoop] {
+        if (wk::EndModalWindowsAsCancel()) {
+            closeAfterLoop = true;
+            QCoreApplication::exit(0);
+        } else {
+            window.close();
+        }
+    };
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, end);
+    const wk::TerminationSignals signals(end);
     // A lost X connection ends the program from inside the toolkit or Xlib.
     wk::SetAbruptExitHandler([&window] { window.WriteStateWithoutDisplay(); });
     window.show();
     const int result = QApplication::exec();
+    if (closeAfterLoop)
+        window.close();
     wk::ClearAbruptExitHandler();
     return result;
 }

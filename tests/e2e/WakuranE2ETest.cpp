@@ -262,6 +262,19 @@ protected:
         return false;
     }
 
+    // The options dialog opened from the menu (オプション → 環境設定...), in front and
+    // drawn; 0 when it did not show.
+    WindowId openOptionsDialog()
+    {
+        WindowId dialog = 0;
+        EXPECT_TRUE(chooseFromPopup(mainWindow(), QPoint(73, 8), {u"Down"_s, u"Return"_s}));
+        EXPECT_TRUE(WaitFor([&] {
+            dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran動作環境設定"_s);
+            return dialog != 0 && desktop.IsWindowVisible(dialog);
+        }));
+        return desktop.BringToFront(dialog, 5s) && settled(dialog) ? dialog : WindowId(0);
+    }
+
     // Presses `key` (Return: the default button) on the message box that a start shows (or
     // one of that caption); true once it is gone, so that the next box of the same caption
     // is a new one.
@@ -743,6 +756,72 @@ const QRect kPhraseEditor = OnPage(396, 78, 377, 145);
 const QPoint kSave = OnPage(605, 443);
 const QPoint kCloseDialog(732, 547);
 
+// An ending signal while a dialog is open closes the dialog as its Cancel would, so nothing
+// changed in it is saved and no question is asked, and then the program as its close
+// button does: the options dialog with a box unticked, and the maintenance dialog with a
+// new dictionary typed and its save question on top.
+TEST_F(WakuranE2E, AnEndingSignalClosesOpenDialogsAsCancelAndThenTheProgram)
+{
+    const auto openMaintenance = [&] {
+        WindowId dialog = 0;
+        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+            if (!desktop.BringToFront(mainWindow(), 5s))
+                continue;
+            ClickAt(mainWindow(), QPoint(141, 35));  // 辞
+            WaitFor([&] { return (dialog = desktop.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s)) != 0; });
+        }
+        return dialog != 0 && WaitFor([&] { return desktop.IsWindowVisible(dialog); })
+                && desktop.BringToFront(dialog, 5s) && settled(dialog)
+            ? dialog
+            : WindowId(0);
+    };
+    const auto visibleWindowsTitled = [&](const QString& title) {
+        int count = 0;
+        const QStringList ids = RunTool(u"xdotool"_s, {u"search"_s, u"--name"_s, u"^"_s + title + u"$"_s})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            count += desktop.IsWindowVisible(id.toULong()) ? 1 : 0;
+        return count;
+    };
+    for (const QByteArray which : {"options", "file dialog", "maintenance"}) {
+        SCOPED_TRACE(which.constData());
+        QFile::remove(dataFolder() + u"Wakuran.ini"_s);
+        QProcess* wakuran = startWakuran();
+        copy(u"noted before the end"_s);
+        if (which == "options" || which == "file dialog") {
+            const WindowId dialog = openOptionsDialog();
+            ASSERT_NE(dialog, 0u);
+            ASSERT_TRUE(clickUntilChanged(dialog, QPoint(26, 94), QRect(16, 84, 20, 20)));  // 常に最前面に表示する, unticked
+            if (which == "file dialog") {
+                ClickAt(dialog, QPoint(453, 412));  // データをバックアップ...
+                ASSERT_TRUE(WaitFor([&] { return visibleWindowsTitled(u"名前を付けて保存"_s) == 1; }));
+            }
+        } else {
+            const WindowId dialog = openMaintenance();
+            ASSERT_NE(dialog, 0u) << "the dialog did not open";
+            ASSERT_TRUE(clickUntilChanged(dialog, kDicTab, kPageBody));
+            ASSERT_TRUE(clickUntilChanged(dialog, kNewEntry, kModeLabel));
+            const QImage empty = steadyShot(dialog, kNameEditor);
+            RunTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"30"_s, u"never saved"_s});
+            ASSERT_TRUE(WaitFor([&] { return Differs(Shot(dialog, kNameEditor), empty); }) && settled(dialog));
+            RunTool(u"xdotool"_s, {u"key"_s, u"Escape"_s});
+            ASSERT_TRUE(WaitFor([&] { return visibleWindowsTitled(u"Wakuran登録語メンテナンス"_s) == 2; }))
+                << "no save question";
+        }
+        RunTool(u"kill"_s, {u"-TERM"_s, QString::number(wakuran->processId())});
+        ASSERT_TRUE(wakuran->waitForFinished(10000)) << "still running with its dialog";
+        EXPECT_EQ(wakuran->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(wakuran->exitCode(), 0);
+        EXPECT_TRUE(log().endsWith(u"：終了\r\n"_s)) << log().toStdString();
+        EXPECT_TRUE(ini().contains(u"DicPath=クリップボード"_s)) << ini().toStdString();
+        EXPECT_FALSE(ini().contains(u"StayOnTop=0"_s)) << ini().toStdString();
+        EXPECT_EQ(test::ColumnOf(BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword),
+                                 u"SELECT Cate1Name FROM Tm_Cate1"_s),
+                  QStringList{u"クリップボード"_s});
+        EXPECT_FALSE(QFile::exists(dataFolder() + u"Wakuran.wkd-wal"_s));
+    }
+}
+
 // Each click and key waits for the visible effect of the one before: on a busy machine the
 // dialog may still be busy with the last one.
 TEST_F(WakuranE2E, APhraseWrittenInTheMaintenanceDialogCanBeSentAtOnce)
@@ -862,16 +941,7 @@ TEST_F(WakuranE2E, TheMoveRenumberingAndVersionDialogsOpenFromTheMenu)
 TEST_F(WakuranE2E, TheOptionsDialogChangesTheWindowAndBacksUpAndRestoresTheData)
 {
     const QString title = u"Wakuran動作環境設定"_s;
-    const auto openOptions = [&] {
-        WindowId dialog = 0;
-        // オプション → 環境設定...
-        EXPECT_TRUE(chooseFromPopup(mainWindow(), QPoint(73, 8), {u"Down"_s, u"Return"_s}));
-        EXPECT_TRUE(WaitFor([&] {
-            dialog = desktop.FindTopLevelWindow(QString(), title);
-            return dialog != 0 && desktop.IsWindowVisible(dialog);
-        }));
-        return desktop.BringToFront(dialog, 5s) && settled(dialog) ? dialog : WindowId(0);
-    };
+    const auto openOptions = [&] { return openOptionsDialog(); };
     // A shown window of this title other than `except` (message boxes share the dialog's).
     const auto shownWindow = [&](const QString& caption, WindowId except) {
         WindowId found = 0;
