@@ -347,21 +347,28 @@ void X11Desktop::UnwatchClipboard()
 
 void X11Desktop::SetWindowClass(QWidget& window, const QString& className)
 {
-    auto& x = d_->x;
     const x11::XId id = window.winId();
-    if (!x.IsOpen() || !id)
+    // On Qt's own connection: there the hint follows Qt's creation of the window and the
+    // class Qt writes with it, which on another connection could still be on their way and
+    // overwrite ours.
+    auto* qtX11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    ::Display* display = qtX11 && qtX11->display() ? qtX11->display() : d_->x.Display();
+    if (!display || !id)
         return;
     // Keep the instance half Qt chose; only the class is ours to name.
     QByteArray instance;
-    if (const auto current = x.GetProperty(id, XA_WM_CLASS); current && current->format == 8)
-        instance = current->bytes.left(current->bytes.indexOf('\0'));
+    if (XClassHint current{}; XGetClassHint(display, id, &current)) {
+        instance = current.res_name ? QByteArray(current.res_name) : QByteArray();
+        XFree(current.res_name);
+        XFree(current.res_class);
+    }
     if (instance.isEmpty())
         instance = QCoreApplication::applicationName().toLatin1();
     QByteArray cls = className.toLatin1();
     XClassHint hint{instance.data(), cls.data()};
-    XSetClassHint(x.Display(), id, &hint);
-    // Done before the window manager sees the window mapped through Qt's connection.
-    XSync(x.Display(), False);
+    XSetClassHint(display, id, &hint);
+    // Done before the window manager sees the window mapped.
+    XSync(display, False);
 }
 
 void X11Desktop::SetWindowOpacity(QWidget& window, int alpha)

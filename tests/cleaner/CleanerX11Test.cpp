@@ -77,7 +77,13 @@ TEST(CleanerOnX, RefusesWhileAWakuranWindowExistsThenAsksBeforeRemoving)
         wakuran->setVisible(shown);
         ASSERT_TRUE(WaitUntil([&] { return desktop.IsWindowVisible(wakuran->winId()) == shown; }));
         told.clear();
-        QTest::mouseClick(start, Qt::LeftButton);
+        QString question;
+        {
+            // Should the window be missed, the deletion question is answered いいえ rather than waited on.
+            KeyOnNextBox no(desktop, u"Escape"_s, question);
+            QTest::mouseClick(start, Qt::LeftButton);
+        }
+        EXPECT_EQ(question, QString());
         EXPECT_EQ(told, QStringList{u"Wakuran4が動作中です。終了してください。"_s});
         EXPECT_TRUE(QFileInfo::exists(dir.path(u"data/Wakuran/Wakuran.ini"_s)));
     }
