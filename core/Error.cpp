@@ -5,9 +5,11 @@ namespace wk {
 Error::Error(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
-QString CannotWriteMessage(const QString& path)
+QString CannotWriteMessage(const QString& path, int error)
 {
-    return QStringLiteral("%1 に書き込めません").arg(path);
+    const QString message = QStringLiteral("%1 に書き込めません").arg(path);
+    // The system's own words; ForUser puts the Japanese reason before them.
+    return error == 0 ? message : message + QStringLiteral(": ") + qt_error_string(error);
 }
 
 namespace {
@@ -35,6 +37,7 @@ const KnownReason kKnownReasons[] = {
     {"Read-only file system", "読み取り専用のファイルシステムです"},
     {"No such file or directory", "ファイルまたはフォルダーが見つかりません"},
     {"Is a directory", "フォルダーです"},
+    {"File too large", "ファイルが大きすぎます"},
     {"out of memory", "メモリが足りません"},
 };
 

@@ -15,8 +15,9 @@ private:
     QString message_;
 };
 
-// "<path> に書き込めません": the text every refused file write reports.
-QString CannotWriteMessage(const QString& path);
+// "<path> に書き込めません": the text every refused file write reports, followed by the
+// system's reason when `error` (an errno value) is known.
+QString CannotWriteMessage(const QString& path, int error = 0);
 
 // An error's text as the user reads it. The engine and the system speak English ("database
 // is locked", "Permission denied"): such a text gets a Japanese sentence that says what

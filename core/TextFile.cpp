@@ -25,7 +25,10 @@ WriteStepHook& Hook()
 
 bool StepAllowed(WriteStep step, const QString& file)
 {
-    return !Hook() || Hook()(step, file);
+    if (!Hook() || Hook()(step, file))
+        return true;
+    errno = EIO;  // as a failing disk would say
+    return false;
 }
 
 QByteArray Native(const QString& path)
@@ -89,8 +92,10 @@ bool WriteInPlace(const QString& target, const QByteArray& bytes)
         if (fd.Get() < 0)
             return false;
     }
-    if (!IsRegularFile(fd.Get()))
+    if (!IsRegularFile(fd.Get())) {
+        errno = EINVAL;
         return false;
+    }
     QByteArray old;
     if (canRestore) {
         const std::optional<QByteArray> read = ReadToEnd(fd.Get());
@@ -104,8 +109,10 @@ bool WriteInPlace(const QString& target, const QByteArray& bytes)
         && Sync(fd.Get());
     if (written)
         return fd.Close();
+    const int why = errno;
     if (canRestore && WriteFromStart(fd.Get(), old))
         (void)(::ftruncate(fd.Get(), old.size()) == 0 && Sync(fd.Get()));
+    errno = why;
     return false;
 }
 
@@ -115,7 +122,11 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
     struct stat old {};
     const bool existed = ::stat(Native(target).constData(), &old) == 0;
     // A file the user made read-only stays as it is, though the folder would let it be replaced.
-    if (existed && (!S_ISREG(old.st_mode) || ::access(Native(target).constData(), W_OK) != 0))
+    if (existed && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (existed && ::access(Native(target).constData(), W_OK) != 0)
         return false;
 
     QString temporary;
@@ -135,7 +146,9 @@ bool WriteReplacing(const QString& path, const QByteArray& bytes)
         && StepAllowed(WriteStep::Rename, temporary)
         && ::rename(Native(temporary).constData(), Native(target).constData()) == 0;
     if (!ready) {
+        const int why = errno;
         ::unlink(Native(temporary).constData());
+        errno = why;
         return false;
     }
     SyncFolder(QFileInfo(target).absolutePath());
@@ -283,8 +296,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& path)
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
+    errno = 0;
     if (!WriteReplacing(path, bytes))
-        throw Error(CannotWriteMessage(path));
+        throw Error(CannotWriteMessage(path, errno));
 }
 
 int RemoveStaleTemporaryFiles(const QString& path)

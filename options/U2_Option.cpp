@@ -252,7 +252,11 @@ void TF2_Option::SaveEnvironment(int n)
     const TActiveSettings edited = ControlValues(active);
     // The table first: one its file's encoding cannot hold is refused before anything is
     // written. The keys go in one replacement of the file, so none is left half written.
-    WriteConversionFile(ConversionFile(folders, n), ConversionRows(), conversionForm_);
+    // A table as its file holds it is not written again: a change of a check box alone
+    // then needs room only for the settings.
+    const QString table = ConversionFile(folders, n);
+    if (const ConversionTable rows = ConversionRows(); !ConversionFileHolds(table, rows))
+        WriteConversionFile(table, rows, conversionForm_);
     ProfileFile(folders.IniPath).WriteAll(EnvironmentSaveEntries(edited, n));
     active = edited;
     host_.CloseWorkConnection();

@@ -222,6 +222,16 @@ ConversionFileContents ReadConversionFileAndForm(const QString& path)
     return file;
 }
 
+bool ConversionFileHolds(const QString& path, const ConversionTable& table)
+{
+    try {
+        // An empty table is written as one empty row.
+        return ReadConversionFile(path) == (table.isEmpty() ? ConversionTable{{}} : table);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 void WriteConversionFile(const QString& path, const ConversionTable& table, const ConversionFileForm& form)
 {
     const auto encode = [&](const QString& text) {

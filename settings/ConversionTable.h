@@ -43,6 +43,9 @@ struct ConversionFileContents {
 ConversionTable ReadConversionFile(const QString& path);
 // The same, with the form the file is in (its line end is that of its first line).
 ConversionFileContents ReadConversionFileAndForm(const QString& path);
+// Whether the file already holds exactly these rows, as read back: writing them would
+// change nothing. False when the file is missing or cannot be read.
+bool ConversionFileHolds(const QString& path, const ConversionTable& table);
 // Replaces the file with one CR LF line per pair, in the locale's character set;
 // an empty table is written as one line of two empty fields.
 void WriteConversionFile(const QString& path, const ConversionTable& table,

@@ -36,7 +36,7 @@ TEST(TextFile, RefusedWriteNamesThePath)
         WriteWholeFile(path, "x");
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Message(), path + QStringLiteral(" に書き込めません"));
+        EXPECT_EQ(e.Message(), path + QStringLiteral(" に書き込めません: Is a directory"));
     }
 }
 
@@ -213,7 +213,7 @@ TEST_P(TextFileInPlace, FailureAfterTheOverwritePutsTheOldBytesBack)
         WriteWholeFile(path, GetParam().after);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Message(), path + u" に書き込めません"_s);
+        EXPECT_EQ(e.Message(), path + u" に書き込めません: Input/output error"_s);
     }
     EXPECT_EQ(test::ReadBytes(path), GetParam().before);
 }

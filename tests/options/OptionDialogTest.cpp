@@ -1,6 +1,9 @@
 // The options dialog: loading an environment, saving it and making it the one in effect,
 // switching environments with unsaved changes.
 #include "tests/options/OptionFixture.h"
+#include "tests/support/SmallDisk.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -199,6 +202,55 @@ TEST_F(OptionDialogTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheEditsSt
     EXPECT_TRUE(control<QCheckBox>("CB_CrLf")->isChecked());
     EXPECT_TRUE(apply()->isEnabled());
     EXPECT_TRUE(host.saved.isEmpty());
+}
+
+// On a disk with room for the settings but not for the conversion table, a change of a
+// check box alone is saved: the table as its file holds it is not written again. A
+// refused write says why, and what was on the disk stays.
+TEST_F(OptionDialogTest, OnAFullDiskTheTableIsWrittenOnlyWhenChangedAndTheReasonIsGiven)
+{
+    const QString folder = host.folders.DataFolder;
+    if (!test::MountSmallDisk(folder))
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const auto unmount = qScopeGuard([&] {
+        dialog.reset();
+        test::UnmountSmallDisk(folder);
+    });
+    const QString cnv = ConversionFile(host.folders, 0);
+    QByteArray rows;
+    for (int i = 0; rows.size() < 30000; ++i)
+        rows += "\"before" + QByteArray::number(i) + "\",\"" + QByteArray(40, 'a') + "\"\r\n";
+    test::WriteBytes(cnv, rows);
+    profile().WriteAll({BoolEntry(SettingKey::CrLf, false)});
+    // Room for the settings (a page or two) and no more.
+    test::WriteBytes(folder + u"spare"_s, QByteArray(16384, 's'));
+    ASSERT_TRUE(test::FillDisk(folder + u"filler"_s));
+    ASSERT_TRUE(QFile::remove(folder + u"spare"_s));
+
+    open();
+    control<QCheckBox>("CB_CrLf")->setChecked(true);
+    click(apply());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(key(u"Config", u"CrLf"), u"1"_s);
+    EXPECT_EQ(test::ReadBytes(cnv), rows);
+
+    // A changed table needs the room it has not got.
+    table()->item(0, 1)->setText(u"changed"_s);
+    click(apply());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], cnv + u" に書き込めません: ディスクの空きが足りません（No space left on device）"_s);
+    EXPECT_EQ(test::ReadBytes(cnv), rows);
+
+    // With no room at all, the settings say so too.
+    table()->item(0, 1)->setText(QString::fromLatin1(QByteArray(40, 'a')));
+    control<QCheckBox>("CB_CrLf")->setChecked(false);
+    ASSERT_TRUE(test::FillDisk(folder + u"filler"_s));
+    errors.clear();
+    click(apply());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], host.folders.IniPath + u" に書き込めません: ディスクの空きが足りません（No space left on device）"_s);
+    EXPECT_EQ(key(u"Config", u"CrLf"), u"1"_s);
+    EXPECT_EQ(test::ReadBytes(cnv), rows);
 }
 
 } // namespace

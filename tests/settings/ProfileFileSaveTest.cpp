@@ -4,6 +4,7 @@
 #include "settings/DataFolderSetup.h"
 #include "settings/ProfileFile.h"
 #include "tests/core/WriteInterruption.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -22,34 +23,6 @@ using Entry = wk::ProfileFile::Entry;
 namespace wk {
 namespace {
 
-// Mounts a tmpfs of 64 KiB on the folder: a real disk that fills. Needs root.
-bool MountSmallDisk(const QString& folder)
-{
-    return ::geteuid() == 0
-        && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-}
-
-// Writes a filler file until the disk refuses another byte.
-bool FillDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray chunk(4096, 'f');
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::write(fd, chunk.constData(), chunk.size());
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-    }
-    // Single bytes into the last partly used page.
-    while (::write(fd, "f", 1) == 1) {}
-    ::close(fd);
-    return err == ENOSPC;
-}
-
 QByteArray SettingsOf(int size)
 {
     QByteArray bytes = "[Config]\r\nHidden=0\r\nCatePath=仕事\r\n[Window]\r\n";
@@ -63,13 +36,13 @@ TEST(ProfileFileDisk, FullDiskKeepsTheFileAndSaysSo)
     test::TempFolder dir;
     const QString folder = dir.path(u"disk"_s);
     ASSERT_TRUE(QDir().mkdir(folder));
-    if (!MountSmallDisk(folder))
+    if (!test::MountSmallDisk(folder))
         GTEST_SKIP() << "mounting a tmpfs needs root";
-    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+    const auto unmount = qScopeGuard([&] { test::UnmountSmallDisk(folder); });
     const QString path = folder + u"/Wakuran.ini"_s;
     const QByteArray original = SettingsOf(10000);
     test::WriteBytes(path, original);
-    ASSERT_TRUE(FillDisk(folder + u"/filler"_s));
+    ASSERT_TRUE(test::FillDisk(folder + u"/filler"_s));
 
     const ProfileFile profile(path, TextCodec::Utf8());
     struct Write { const char* name; std::function<void()> run; };
@@ -86,7 +59,9 @@ TEST(ProfileFileDisk, FullDiskKeepsTheFileAndSaysSo)
             w.run();
             ADD_FAILURE() << w.name << ": no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.Message(), path + u" に書き込めません"_s) << w.name;
+            EXPECT_EQ(e.Message(), path + u" に書き込めません: No space left on device"_s) << w.name;
+            EXPECT_EQ(ForUser(e.Message()),
+                      path + u" に書き込めません: ディスクの空きが足りません（No space left on device）"_s);
         }
         EXPECT_EQ(test::ReadBytes(path), original) << w.name;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),

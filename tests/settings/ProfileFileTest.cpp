@@ -347,7 +347,7 @@ TEST(ProfileFile, RefusedWriteNamesTheFile)
         profile.WriteBool(u"Config", u"CrLf", true);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Message(), path + u" に書き込めません"_s);
+        EXPECT_EQ(e.Message(), path + u" に書き込めません: Is a directory"_s);
     }
 }
 
