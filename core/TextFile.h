@@ -87,6 +87,7 @@ enum class WriteStep {
     CreateTemporary,    // false: the folder refuses the temporary file (EACCES)
     Rename,             // false: the rename fails
     OverwrittenInPlace, // in place, the new bytes are over the old, not yet cut; false: the cut fails
+    Committed,          // a database's new contents are committed, its file not yet closed; only watched
 };
 using WriteStepHook = std::function<bool(WriteStep step, const QString& file)>;
 // For tests only; an empty hook removes it.

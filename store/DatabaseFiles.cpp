@@ -373,6 +373,7 @@ void RestoreDatabase(const QString& source, const QString& dbPath, const QString
         if (pageSize(from.Get()) != pageSize(to.Get()))
             Exec(to.Get(), "PRAGMA journal_mode = DELETE");
         CopyPages(from.Get(), to.Get());
+        (void)WriteStepAllowed(WriteStep::Committed, dbPath);
         // The restored file is in place either way; the mode only spares the many small
         // commits a flush each, so a file that cannot switch now still works.
         sqlite3_exec(to.Get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);

@@ -393,6 +393,77 @@ TEST_F(DatabaseFilesTest, RestoreThatFailsMidwayLeavesTheDatabaseAsItWas)
     EXPECT_EQ(column(u"SELECT count(*) FROM T_Str"_s), QStringList{u"300"_s});
 }
 
+// A restore killed at any step leaves a database that opens whole with either all of the
+// old data or all of the new: killed while the log is written (a file size limit whose
+// signal ends the process mid-write, at several points), once the copy is committed, and
+// after the restore returned.
+TEST_F(DatabaseFilesTest, ARestoreKilledAtAnyStepLeavesTheOldOrTheNewDataWhole)
+{
+    const QString large = dir.path(u"Large.wkd"_s);
+    ASSERT_TRUE(QFile::copy(dbPath, large));
+    QFile::setPermissions(large, QFile::ReadOwner | QFile::WriteOwner);
+    addDictionary(large, 2, u"復元される辞書"_s);
+    for (int i = 0; i < 4; ++i)
+        addManyPhrases(large);
+    addDictionary(dbPath, 2, u"今の辞書"_s);
+    const QByteArray current = test::ReadBytes(dbPath);
+
+    struct Case {
+        const char* name;
+        rlim_t fileSizeLimit;  // 0: none
+        bool diesWhenCommitted;
+        bool newData;
+    };
+    const Case cases[] = {
+        {"writing the log, early", 32 * 1024, false, false},
+        {"writing the log, midway", 256 * 1024, false, false},
+        {"writing the log, late", 512 * 1024, false, false},
+        {"committed, not closed", 0, true, true},
+        {"after the restore", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(dbPath, current);
+        for (const char* companion : {"-wal", "-shm"})
+            QFile::remove(dbPath + QLatin1String(companion));
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.fileSizeLimit) {
+                std::signal(SIGXFSZ, SIG_DFL);  // the write past the limit ends the process there
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = c.fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (c.diesWhenCommitted)
+                SetWriteStepHookForTesting([](WriteStep step, const QString&) {
+                    if (step == WriteStep::Committed)
+                        ::_exit(42);
+                    return true;
+                });
+            try {
+                RestoreDatabase(large, dbPath, kDefaultDbPassword);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        if (c.fileSizeLimit)
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "not killed midway";
+        else
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.diesWhenCommitted ? 42 : 0));
+
+        EXPECT_EQ(column(u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+        EXPECT_EQ(dictionaries(dbPath), (QStringList{u"クリップボード"_s, c.newData ? u"復元される辞書"_s : u"今の辞書"_s}));
+        EXPECT_EQ(column(u"SELECT count(*) FROM T_Str"_s), QStringList{c.newData ? u"1200"_s : u"0"_s});
+        EXPECT_THROW(test::ColumnOf(connectionTo(dbPath, u"guess"_s), u"SELECT 1"_s), Error);
+    }
+}
+
 TEST_F(DatabaseFilesTest, MoveTakesTheDatabaseWithItsCompanions)
 {
     addDictionary(dbPath, 2, u"移動する辞書"_s);
@@ -471,14 +542,17 @@ TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndN
         std::function<bool(WriteStep, const QString& file, const QString& ini, const QString& to, int& iniWrites)> dies;
         Outcome outcome;
         bool wholeCopyAtTarget;
+        rlim_t fileSizeLimit = 0;  // a write past it ends the process there
     };
+    const auto nowhere = [](WriteStep, const QString&, const QString&, const QString&, int&) { return false; };
     const Case cases[] = {
         {"recording the move",
          [](WriteStep step, const QString& file, const QString& ini, const QString&, int&) {
              return step == WriteStep::CreateTemporary && file == ini;
          },
          Outcome::NotStarted, false},
-        {"copying",
+        {"copying, midway", nowhere, Outcome::NotDone, false, 64 * 1024},
+        {"copying, the copy made",
          [](WriteStep step, const QString& file, const QString&, const QString& to, int&) {
              return step == WriteStep::Rename && file.startsWith(to + u'.');
          },
@@ -488,8 +562,7 @@ TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndN
              return step == WriteStep::Rename && file.startsWith(ini + u'.') && ++iniWrites == 2;
          },
          Outcome::NotDone, true},
-        {"nowhere", [](WriteStep, const QString&, const QString&, const QString&, int&) { return false; },
-         Outcome::Done, true},
+        {"nowhere", nowhere, Outcome::Done, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,6 +577,13 @@ TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndN
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (c.fileSizeLimit) {
+                std::signal(SIGXFSZ, SIG_DFL);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = c.fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             int iniWrites = 0;
             const QString ini = folders.IniPath;
             SetWriteStepHookForTesting([&](WriteStep step, const QString& file) {
@@ -520,8 +600,13 @@ TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndN
         }
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), c.outcome == Outcome::Done ? 0 : 42);
+        if (c.fileSizeLimit) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "not killed midway";
+            ASSERT_FALSE(QDir(root + u"/elsewhere"_s).isEmpty()) << "the half-made copy";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), c.outcome == Outcome::Done ? 0 : 42);
+        }
 
         // The next start.
         RemoveStaleTemporaryFiles(folders);
