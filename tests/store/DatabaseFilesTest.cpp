@@ -28,6 +28,16 @@ using namespace Qt::StringLiterals;
 namespace wk {
 namespace {
 
+// In a child process: a write past `bytes` ends the process there, as a kill midway would.
+void DieAtFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // Real database files in a fresh folder: the one in use at dbPath and the copies made of it.
 class DatabaseFilesTest : public test::StoreTest {
 protected:
@@ -430,13 +440,8 @@ TEST_F(DatabaseFilesTest, ARestoreKilledAtAnyStepLeavesTheOldOrTheNewDataWhole)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (c.fileSizeLimit) {
-                std::signal(SIGXFSZ, SIG_DFL);  // the write past the limit ends the process there
-                rlimit limit {};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = c.fileSizeLimit;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
+            if (c.fileSizeLimit)
+                DieAtFileSize(c.fileSizeLimit);
             if (c.diesWhenCommitted)
                 SetWriteStepHookForTesting([](WriteStep step, const QString&) {
                     if (step == WriteStep::Committed)
@@ -577,13 +582,8 @@ TEST_F(DatabaseFilesTest, AStartAfterAMoveKilledAtAnyStepFindsAWholeDatabaseAndN
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (c.fileSizeLimit) {
-                std::signal(SIGXFSZ, SIG_DFL);
-                rlimit limit {};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = c.fileSizeLimit;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
+            if (c.fileSizeLimit)
+                DieAtFileSize(c.fileSizeLimit);
             int iniWrites = 0;
             const QString ini = folders.IniPath;
             SetWriteStepHookForTesting([&](WriteStep step, const QString& file) {
