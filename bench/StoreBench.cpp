@@ -1,6 +1,6 @@
 // The store on a library of 100 000 phrases in 10 dictionaries of 10 categories each:
 // the lists the main window loads, one clipboard capture, a long capture split per line,
-// opening a connection, and a backup of the whole library.
+// opening a connection, and a backup, a restore and a move of the whole library.
 #include "bench/support/ProcessStatus.h"
 #include "bench/support/SampleLibrary.h"
 #include "core/Clock.h"
@@ -8,6 +8,7 @@
 #include "store/ActivityLog.h"
 #include "store/Data.h"
 #include "store/DatabaseFiles.h"
+#include "store/DatabaseMove.h"
 #include "store/datetext/RegionalSettings.h"
 
 #include <QCoreApplication>
@@ -190,5 +191,37 @@ void BackUpTheLibrary(benchmark::State& state)
     state.counters["file_MB"] = double(QFile(copy).size()) / (1024 * 1024);
 }
 BENCHMARK(BackUpTheLibrary)->Unit(benchmark::kMillisecond);
+
+// A restore of the library from its backup over a copy of it: the whole source is read
+// and checked before its pages go in.
+void RestoreTheLibrary(benchmark::State& state)
+{
+    Library& library = TheLibrary();
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(u"Backup.wkd"_s);
+    const QString inUse = folder.filePath(u"Wakuran.wkd"_s);
+    wk::BackUpDatabase(library.path, wk::kDefaultDbPassword, backup);
+    wk::BackUpDatabase(library.path, wk::kDefaultDbPassword, inUse);
+    for (auto _ : state)
+        wk::RestoreDatabase(backup, inUse, wk::kDefaultDbPassword);
+    state.counters["file_MB"] = double(QFile(backup).size()) / (1024 * 1024);
+}
+BENCHMARK(RestoreTheLibrary)->Unit(benchmark::kMillisecond);
+
+// A move of the library to another folder and back, the settings following each step.
+void MoveTheLibrary(benchmark::State& state)
+{
+    Library& library = TheLibrary();
+    QTemporaryDir folder;
+    const QString ini = folder.filePath(u"Wakuran.ini"_s);
+    const QString places[] = {folder.filePath(u"a.wkd"_s), folder.filePath(u"b.wkd"_s)};
+    wk::BackUpDatabase(library.path, wk::kDefaultDbPassword, places[0]);
+    int at = 0;
+    for (auto _ : state) {
+        wk::MoveDatabaseRecorded(ini, places[at], places[1 - at], wk::kDefaultDbPassword);
+        at = 1 - at;
+    }
+}
+BENCHMARK(MoveTheLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
