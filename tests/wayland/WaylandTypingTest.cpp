@@ -3,22 +3,10 @@
 // this program in it; each case starts its own target window and waits until sway has
 // given it the focus before typing.
 #include "platform/wayland/WaylandTyping.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
+#include "tests/wayland/WaylandSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -27,134 +15,7 @@ using namespace std::chrono_literals;
 namespace wk::wayland {
 namespace {
 
-constexpr auto kStartCap = 30s;  // a window's start on a loaded machine
-constexpr auto kTextCap = 30s;   // the typed text reaching the window's file
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > cap.count())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-// The process id of the window sway gives the keyboard to, 0 for none.
-qint64 FocusedPid()
-{
-    QProcess swaymsg;
-    swaymsg.start(u"swaymsg"_s, {u"-r"_s, u"-t"_s, u"get_tree"_s});
-    if (!swaymsg.waitForFinished(10000))
-        return 0;
-    std::function<qint64(const QJsonObject&)> find = [&](const QJsonObject& node) -> qint64 {
-        if (node.value(u"focused"_s).toBool())
-            return node.value(u"pid"_s).toInteger();
-        for (const auto* key : {"nodes", "floating_nodes"})
-            for (const QJsonValue& child : node.value(QLatin1StringView(key)).toArray())
-                if (const qint64 pid = find(child.toObject()))
-                    return pid;
-        return 0;
-    };
-    return find(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object());
-}
-
-// Controls shown as escapes, so that a failure message shows every byte.
-std::string Visible(const QByteArray& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(c));
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-// A window that writes what it is given to a file.
-class Target {
-public:
-    enum class Kind { Foot, Gtk, Qt };
-
-    explicit Target(Kind kind) : kind_(kind)
-    {
-        out_ = dir_.filePath(u"typed"_s);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        switch (kind) {
-        case Kind::Foot:
-            // Raw mode: the file holds exactly the bytes the terminal makes of the keys.
-            process_.setProgram(u"foot"_s);
-            process_.setArguments({u"--log-level=warning"_s, u"sh"_s, u"-c"_s, u"stty raw -echo && exec cat > \"$0\""_s, out_});
-            break;
-        case Kind::Gtk:
-            env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
-            process_.setProgram(QStringLiteral(WK_GTK_PEER));
-            process_.setArguments({u"--out"_s, out_});
-            break;
-        case Kind::Qt:
-            env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
-            process_.setProgram(QStringLiteral(WK_QT_PEER));
-            process_.setArguments({u"--out"_s, out_});
-            break;
-        }
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    }
-    ~Target()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // Started, shown and holding the keyboard focus; ready for keys once its file exists
-    // (the terminal's shell has made it) or its window is up.
-    ::testing::AssertionResult Start()
-    {
-        process_.start();
-        if (!process_.waitForStarted(int(kStartCap.count() * 1000)))
-            return ::testing::AssertionFailure() << process_.program().toStdString() << " did not start";
-        const qint64 pid = process_.processId();
-        if (!WaitUntil([&] { return FocusedPid() == pid; }, kStartCap))
-            return ::testing::AssertionFailure() << "the window of " << process_.program().toStdString()
-                                                 << " never got the focus (focused pid " << FocusedPid() << ")";
-        if (kind_ == Kind::Foot && !WaitUntil([&] { return QFile::exists(out_); }, kStartCap))
-            return ::testing::AssertionFailure() << "the terminal's shell never started";
-        return ::testing::AssertionSuccess();
-    }
-
-    QByteArray Output() const
-    {
-        QFile file(out_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // Waits until the file holds `expected`.
-    ::testing::AssertionResult Holds(const QByteArray& expected) const
-    {
-        if (!WaitUntil([&] { return Output() == expected; }, kTextCap))
-            return ::testing::AssertionFailure() << "the window holds \"" << Visible(Output()) << "\"\n  instead of \""
-                                                 << Visible(expected) << "\"";
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    Kind kind_;
-    QTemporaryDir dir_;
-    QString out_;
-    QProcess process_;
-};
+using test::Target;
 
 QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause)
 {
@@ -164,7 +25,6 @@ QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause)
     return chars;
 }
 
-// What the window makes of the Return key.
 QByteArray WithReturnAs(QByteArray text, const char* ret)
 {
     return text.replace('\r', ret);
@@ -201,7 +61,7 @@ const std::vector<Phrase> kPhrases = {
     {"more distinct characters than a keymap holds", ManyDistinct(), kKeysPerKeymap, 0ms},
 };
 
-void ExpectPhrasesArrive(Target::Kind kind, const char* ret)
+void ExpectPhrasesArrive(Target::Kind kind)
 {
     for (const Phrase& phrase : kPhrases) {
         SCOPED_TRACE(phrase.name);
@@ -212,7 +72,7 @@ void ExpectPhrasesArrive(Target::Kind kind, const char* ret)
         ASSERT_TRUE(typing.IsReady()) << typing.Problem().toStdString();
         const QList<TypedChar> chars = Chars(phrase.text, phrase.pause);
         EXPECT_EQ(typing.Type(chars), (TypingResult{int(chars.size()), 0, TypingResult::Stop::Completed}));
-        EXPECT_TRUE(target.Holds(WithReturnAs(phrase.text.toUtf8(), ret)));
+        EXPECT_TRUE(target.Holds(WithReturnAs(phrase.text.toUtf8(), target.Return())));
     }
 }
 
@@ -242,7 +102,7 @@ private:
 
 TEST_F(WaylandTypingTest, FootGetsEveryCharacterExactly)
 {
-    ExpectPhrasesArrive(Target::Kind::Foot, "\r");
+    ExpectPhrasesArrive(Target::Kind::Foot);
 }
 
 TEST_F(WaylandTypingTest, FootGetsTheSpecialKeysAndNotWhatNoKeyCarries)
@@ -258,18 +118,19 @@ TEST_F(WaylandTypingTest, FootGetsTheSpecialKeysAndNotWhatNoKeyCarries)
     EXPECT_TRUE(typing.PressKey(SpecialKey::Tab));
     EXPECT_TRUE(typing.PressKey(SpecialKey::Return));
     EXPECT_TRUE(typing.PressKey(SpecialKey::Paste));  // Ctrl+V: the terminal passes it on as ^V
-    EXPECT_TRUE(typing.Type({{U'c', {}}}).sent == 1);
-    EXPECT_TRUE(target.Holds("a\rb\t\r\x16" "c"));
+    // Backspace and Escape have keys of their own; the terminal sends DEL and ESC for them.
+    EXPECT_EQ(typing.Type({{U'c', {}}, {U'\b', {}}, {0x1b, {}}}).sent, 3);
+    EXPECT_TRUE(target.Holds("a\rb\t\r\x16" "c\x7f\x1b"));
 }
 
 TEST_F(WaylandTypingTest, GtkWindowGetsEveryCharacterExactly)
 {
-    ExpectPhrasesArrive(Target::Kind::Gtk, "\n");
+    ExpectPhrasesArrive(Target::Kind::Gtk);
 }
 
 TEST_F(WaylandTypingTest, QtWindowGetsEveryCharacterExactly)
 {
-    ExpectPhrasesArrive(Target::Kind::Qt, "\n");
+    ExpectPhrasesArrive(Target::Kind::Qt);
 }
 
 } // namespace
