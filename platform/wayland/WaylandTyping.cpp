@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandTyping.h"
 
+#include "platform/wayland/ClientQueues.h"
 #include "platform/x11/Keysyms.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -8,6 +9,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -26,6 +28,17 @@ namespace {
 
 constexpr quint32 kControlMask = 1u << 2;  // the third real modifier in every XKB keymap
 constexpr int kFlushWaitMs = 5000;
+// The compositor queues each window's events on its connection without waiting, and drops a
+// window that falls further behind than the connection holds (a GTK window sent 3 000
+// characters at once was closed so). So the typing watches how full the fullest connection
+// is, every so many keys, and waits for it to drain; where the kernel does not tell, it
+// keeps to a pace the slowest windows measured keep up with.
+constexpr int kQueueCheckEvery = 50;
+constexpr double kQueueHigh = 0.25;
+constexpr double kQueueLow = 0.05;
+constexpr auto kStalledFor = std::chrono::seconds(10);
+constexpr double kBurstKeys = 500;
+constexpr double kSustainedKeysPerSecond = 100;
 
 struct Stroke {
     quint32 keysym = 0;
@@ -49,6 +62,13 @@ struct WaylandTyping::Impl {
     bool woken = false;
     QString problem;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    QByteArray socketPath;
+    bool queuesKnown = true;
+    int keysSinceCheck = 0;
+    // Without the queues: keys a window may not have taken yet at the sustained pace, as
+    // of `drained`.
+    double backlog = 0;
+    std::chrono::steady_clock::time_point drained = start;
 
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
     {
@@ -137,6 +157,62 @@ struct WaylandTyping::Impl {
         return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     }
 
+    enum class Pace { Go, Lost, Stalled };
+
+    // Waits, if need be, until one more key cannot overfill a window's connection.
+    Pace PaceKey()
+    {
+        if (!queuesKnown)
+            return KeepToSustainedPace() ? Pace::Go : Pace::Lost;
+        if (++keysSinceCheck < kQueueCheckEvery)
+            return Pace::Go;
+        keysSinceCheck = 0;
+        // Handled by the compositor, so queued for the window.
+        if (!Roundtrip())
+            return Pace::Lost;
+        double share = FullestClientQueue(socketPath);
+        if (share < 0) {
+            queuesKnown = false;
+            return Pace::Go;
+        }
+        if (share <= kQueueHigh)
+            return Pace::Go;
+        double lowest = share;
+        auto progress = std::chrono::steady_clock::now();
+        while (share > kQueueLow) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            share = FullestClientQueue(socketPath);
+            if (share < 0)
+                return Pace::Go;
+            const auto now = std::chrono::steady_clock::now();
+            if (share < lowest) {
+                lowest = share;
+                progress = now;
+            } else if (now - progress > kStalledFor) {
+                return Pace::Stalled;
+            }
+        }
+        return Pace::Go;
+    }
+
+    bool KeepToSustainedPace()
+    {
+        using Seconds = std::chrono::duration<double>;
+        auto now = std::chrono::steady_clock::now();
+        backlog = std::max(0.0, backlog - Seconds(now - drained).count() * kSustainedKeysPerSecond);
+        drained = now;
+        if (backlog + 1 > kBurstKeys) {
+            if (!Flush())
+                return false;
+            std::this_thread::sleep_for(Seconds((backlog + 1 - kBurstKeys) / kSustainedKeysPerSecond));
+            now = std::chrono::steady_clock::now();
+            backlog = std::max(0.0, backlog - Seconds(now - drained).count() * kSustainedKeysPerSecond);
+            drained = now;
+        }
+        backlog += 1;
+        return true;
+    }
+
     void Tap(int keycode)
     {
         const uint32_t key = uint32_t(keycode - 8);
@@ -184,6 +260,15 @@ struct WaylandTyping::Impl {
                 woken = true;
             }
             for (size_t i = begin; i < end; ++i) {
+                const Pace pace = PaceKey();
+                if (pace == Pace::Lost)
+                    return fail();
+                if (pace == Pace::Stalled) {
+                    // The window stopped taking keys; the ones before were handled.
+                    result.sent += int(i - begin);
+                    result.stop = TypingResult::Stop::FocusLost;
+                    return result;
+                }
                 Tap(kFirstCharKeycode + slotOf.value(strokes[i].keysym));
                 if (!Flush())
                     return fail();
@@ -205,6 +290,7 @@ struct WaylandTyping::Impl {
 WaylandTyping::WaylandTyping(const char* display, int keysPerKeymap) : d_(std::make_unique<Impl>())
 {
     d_->keysPerKeymap = qBound(1, keysPerKeymap, kKeysPerKeymap);
+    d_->socketPath = DisplaySocketPath(display);
     d_->display = wl_display_connect(display);
     if (!d_->display) {
         const QString name = display ? QString::fromLocal8Bit(display) : qEnvironmentVariable("WAYLAND_DISPLAY");

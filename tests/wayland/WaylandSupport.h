@@ -37,6 +37,8 @@ public:
     // Started, shown and holding the keyboard focus, ready for keys.
     ::testing::AssertionResult Start();
     QByteArray Output() const;
+    qint64 Pid() const { return process_.processId(); }
+    bool Running() const { return process_.state() == QProcess::Running; }
     // Waits (with a generous cap) until the file holds `expected`.
     ::testing::AssertionResult Holds(const QByteArray& expected) const;
     // What this window makes of the Return key.

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -126,6 +128,43 @@ TEST_F(WaylandTypingTest, FootGetsTheSpecialKeysAndNotWhatNoKeyCarries)
 TEST_F(WaylandTypingTest, GtkWindowGetsEveryCharacterExactly)
 {
     ExpectPhrasesArrive(Target::Kind::Gtk);
+}
+
+// Thousands of characters at once: the window takes them slower than they are sent, and the
+// compositor would close its connection if the typing did not wait for it.
+TEST_F(WaylandTypingTest, GtkWindowKeepsUpWithALongTextAtFullSpeed)
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QChar(char16_t(u'一' + i)) + (i % 60 == 59 ? u"\r"_s : QString());
+    Target target(Target::Kind::Gtk);
+    ASSERT_TRUE(target.Start());
+    WaylandTyping typing;
+    const QList<TypedChar> chars = Chars(text, 0ms);
+    EXPECT_EQ(typing.Type(chars), (TypingResult{int(chars.size()), 0, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(target.Holds(WithReturnAs(text.toUtf8(), target.Return())));
+    EXPECT_TRUE(target.Running());
+}
+
+// A window that stops reading (hung, or stopped here) ends the typing before the compositor
+// would drop it; once it reads again it holds exactly the characters reported sent.
+TEST_F(WaylandTypingTest, GtkWindowThatStopsReadingEndsTheTypingAndSurvives)
+{
+    Target target(Target::Kind::Gtk);
+    ASSERT_TRUE(target.Start());
+    ASSERT_EQ(kill(pid_t(target.Pid()), SIGSTOP), 0);
+    WaylandTyping typing;
+    const QString text = QString(5000, u'あ');
+    const TypingResult result = typing.Type(Chars(text, 0ms));
+    kill(pid_t(target.Pid()), SIGCONT);
+    EXPECT_EQ(result.stop, TypingResult::Stop::FocusLost);
+    EXPECT_GT(result.sent, 0);
+    EXPECT_LT(result.sent, text.size());
+    EXPECT_TRUE(target.Holds(text.left(result.sent).toUtf8()));
+    EXPECT_TRUE(target.Running());
+    // And the keyboard still types.
+    EXPECT_EQ(typing.Type({{U'x', {}}}).sent, 1);
+    EXPECT_TRUE(target.Holds(text.left(result.sent).toUtf8() + "x"));
 }
 
 TEST_F(WaylandTypingTest, QtWindowGetsEveryCharacterExactly)
