@@ -82,4 +82,14 @@ if [ -z "$display" ]; then
   skip "sway did not start"
 fi
 
+# The command runs as the desktop's user too, unless that user cannot reach it (a build
+# tree in a private home folder): then as the caller, which may use the desktop as root.
+if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(command -v "$1" || echo "$1")"; then
+  echo "wayland-session: $test_user cannot reach $1; it runs as $(id -un)" >&2
+  own_runtime=$(mktemp -d /tmp/wk-wayland-caller.XXXXXX) || exit 1
+  chmod 0700 "$own_runtime"
+  trap 'finish; rm -rf "$own_runtime"' EXIT
+  env -u DISPLAY XDG_RUNTIME_DIR="$own_runtime" WAYLAND_DISPLAY="$runtime/$display" SWAYSOCK="$sock" "$@"
+  exit $?
+fi
 "${as_user[@]}" "${session_env[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$sock" "$@"
