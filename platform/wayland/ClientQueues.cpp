@@ -16,13 +16,13 @@
 
 namespace wk::wayland {
 
-double FullestClientQueue(const QByteArray& path)
+std::optional<ClientQueueShares> ClientQueues(const QByteArray& path)
 {
     if (path.isEmpty())
-        return -1;
+        return std::nullopt;
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0)
-        return -1;
+        return std::nullopt;
     struct {
         nlmsghdr header;
         unix_diag_req request;
@@ -35,11 +35,12 @@ double FullestClientQueue(const QByteArray& path)
     ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_MEMINFO;
     if (send(fd, &ask, sizeof ask, 0) != ssize_t(sizeof ask)) {
         close(fd);
-        return -1;
+        return std::nullopt;
     }
     // The compositor's ends of its connections carry the name of the socket they were
     // accepted on; the clients' ends carry none.
-    double fullest = -1;
+    ClientQueueShares shares;
+    bool complete = false;
     alignas(nlmsghdr) char buffer[32768];
     for (bool done = false; !done;) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -48,6 +49,7 @@ double FullestClientQueue(const QByteArray& path)
         int left = int(n);
         for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                complete = h->nlmsg_type == NLMSG_DONE;
                 done = true;
                 break;
             }
@@ -72,10 +74,20 @@ double FullestClientQueue(const QByteArray& path)
                 }
             }
             if (named && share >= 0)
-                fullest = std::max(fullest, share);
+                shares.insert(message->udiag_ino, share);
         }
     }
     close(fd);
+    if (!complete)
+        return std::nullopt;
+    return shares;
+}
+
+double FullestGrowth(const ClientQueueShares& before, const ClientQueueShares& now)
+{
+    double fullest = 0;
+    for (auto i = now.cbegin(); i != now.cend(); ++i)
+        fullest = std::max(fullest, i.value() - before.value(i.key(), 0));
     return fullest;
 }
 

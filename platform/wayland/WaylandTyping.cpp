@@ -65,6 +65,7 @@ struct WaylandTyping::Impl {
     QByteArray socketPath;
     bool queuesKnown = true;
     int keysSinceCheck = 0;
+    ClientQueueShares baseline;
     // Without the queues: keys a window may not have taken yet at the sustained pace, as
     // of `drained`.
     double backlog = 0;
@@ -170,29 +171,44 @@ struct WaylandTyping::Impl {
         // Handled by the compositor, so queued for the window.
         if (!Roundtrip())
             return Pace::Lost;
-        double share = FullestClientQueue(socketPath);
-        if (share < 0) {
+        auto shares = ClientQueues(socketPath);
+        if (!shares || shares->isEmpty()) {  // ours at least is there, where the kernel tells
             queuesKnown = false;
             return Pace::Go;
         }
-        if (share <= kQueueHigh)
+        double grown = FullestGrowth(baseline, *shares);
+        if (grown <= kQueueHigh)
             return Pace::Go;
-        double lowest = share;
+        double lowest = grown;
         auto progress = std::chrono::steady_clock::now();
-        while (share > kQueueLow) {
+        while (grown > kQueueLow) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            share = FullestClientQueue(socketPath);
-            if (share < 0)
+            shares = ClientQueues(socketPath);
+            if (!shares)
                 return Pace::Go;
+            grown = FullestGrowth(baseline, *shares);
             const auto now = std::chrono::steady_clock::now();
-            if (share < lowest) {
-                lowest = share;
+            if (grown < lowest) {
+                lowest = grown;
                 progress = now;
             } else if (now - progress > kStalledFor) {
                 return Pace::Stalled;
             }
         }
         return Pace::Go;
+    }
+
+    // Before a text long enough to be paced: what the connections already hold, so that a
+    // window that stopped reading before, and not the target, cannot hold the typing up.
+    void TakeBaseline(size_t strokes)
+    {
+        if (!queuesKnown || strokes < size_t(kQueueCheckEvery))
+            return;
+        const auto shares = ClientQueues(socketPath);
+        if (shares && !shares->isEmpty())
+            baseline = *shares;
+        else
+            queuesKnown = false;
     }
 
     bool KeepToSustainedPace()
@@ -234,6 +250,7 @@ struct WaylandTyping::Impl {
             result.stop = TypingResult::Stop::NoKeyboard;
             return result;
         };
+        TakeBaseline(strokes.size());
         size_t begin = 0;
         while (begin < strokes.size()) {
             std::vector<quint32> keysyms;

@@ -57,23 +57,51 @@ protected:
 
 TEST_F(ClientQueuesTest, AClientThatReadsNothingShowsAFullQueueAndOneThatReadsAnEmptyOne)
 {
-    const double idle = FullestClientQueue(path_);
-    ASSERT_GE(idle, 0.0) << "the kernel tells nothing of unix sockets here";
-    EXPECT_LT(idle, 0.05);
+    const auto idle = ClientQueues(path_);
+    ASSERT_TRUE(idle) << "the kernel tells nothing of unix sockets here";
+    ASSERT_EQ(idle->size(), 1);  // the compositor's end only; the listening socket has no queue
+    EXPECT_LT(idle->begin().value(), 0.05);
 
     // Small writes, as a compositor sends a few events at a time, until the kernel refuses.
     const char event[48] = {};
     while (write(server_.fd, event, sizeof event) > 0) {
     }
     ASSERT_EQ(errno, EAGAIN);
-    EXPECT_GT(FullestClientQueue(path_), 0.9);
+    const auto full = ClientQueues(path_);
+    ASSERT_TRUE(full);
+    EXPECT_GT(full->value(idle->begin().key()), 0.9);
+    EXPECT_GT(FullestGrowth(*idle, *full), 0.85);
+    // Measured from the full queue, the same queue has not grown.
+    EXPECT_LT(FullestGrowth(*full, *full), 0.01);
     // Another compositor's socket is not ours.
-    EXPECT_LT(FullestClientQueue(path_ + "-other"), 0.05);
+    const auto other = ClientQueues(path_ + "-other");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->isEmpty());
 
     char buffer[65536];
     while (read(client_.fd, buffer, sizeof buffer) == sizeof buffer) {
     }
-    EXPECT_LT(FullestClientQueue(path_), 0.05);
+    const auto drained = ClientQueues(path_);
+    ASSERT_TRUE(drained);
+    EXPECT_LT(FullestGrowth(*idle, *drained), 0.05);
+}
+
+TEST(ClientQueuesGrowthTest, OnlyWhatGrewCounts)
+{
+    struct Case {
+        const char* name;
+        ClientQueueShares before;
+        ClientQueueShares now;
+        double expected;
+    } const cases[] = {
+        {"nothing at all", {}, {}, 0},
+        {"a new connection grew from nothing", {}, {{7, 0.3}}, 0.3},
+        {"one stuck full, another growing", {{1, 0.95}, {2, 0.0}}, {{1, 0.95}, {2, 0.4}}, 0.4},
+        {"a queue that drained", {{1, 0.5}}, {{1, 0.1}}, 0},
+        {"a connection that closed", {{1, 0.5}}, {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(FullestGrowth(c.before, c.now), c.expected) << c.name;
 }
 
 TEST(DisplaySocketPathTest, ResolvesTheDisplayNameAsTheClientLibraryDoes)

@@ -7,14 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <memory>
+#include <ostream>
 
 #include <signal.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace wk::wayland {
+namespace wk {
+
+void PrintTo(const TypingResult& result, std::ostream* out)
+{
+    static const char* const stops[] = {"Completed", "Escape", "FocusLost", "ModifiersHeld", "NoKeyboard"};
+    *out << "{sent " << result.sent << ", skipped " << result.skipped << ", " << stops[int(result.stop)] << "}";
+}
+
+namespace wayland {
 namespace {
 
 using test::Target;
@@ -147,24 +158,32 @@ TEST_F(WaylandTypingTest, GtkWindowKeepsUpWithALongTextAtFullSpeed)
 }
 
 // A window that stops reading (hung, or stopped here) ends the typing before the compositor
-// would drop it; once it reads again it holds exactly the characters reported sent.
-TEST_F(WaylandTypingTest, GtkWindowThatStopsReadingEndsTheTypingAndSurvives)
+// would drop it; once it reads again it holds exactly the characters reported sent. Left
+// stopped behind another window, it does not hold up a long text typed there.
+TEST_F(WaylandTypingTest, GtkWindowThatStopsReadingEndsTheTypingAndHoldsUpNoOther)
 {
-    Target target(Target::Kind::Gtk);
-    ASSERT_TRUE(target.Start());
-    ASSERT_EQ(kill(pid_t(target.Pid()), SIGSTOP), 0);
+    Target stopped(Target::Kind::Gtk);
+    ASSERT_TRUE(stopped.Start());
+    ASSERT_EQ(kill(pid_t(stopped.Pid()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { kill(pid_t(stopped.Pid()), SIGCONT); });
     WaylandTyping typing;
     const QString text = QString(5000, u'あ');
     const TypingResult result = typing.Type(Chars(text, 0ms));
-    kill(pid_t(target.Pid()), SIGCONT);
     EXPECT_EQ(result.stop, TypingResult::Stop::FocusLost);
     EXPECT_GT(result.sent, 0);
     EXPECT_LT(result.sent, text.size());
-    EXPECT_TRUE(target.Holds(text.left(result.sent).toUtf8()));
-    EXPECT_TRUE(target.Running());
-    // And the keyboard still types.
-    EXPECT_EQ(typing.Type({{U'x', {}}}).sent, 1);
-    EXPECT_TRUE(target.Holds(text.left(result.sent).toUtf8() + "x"));
+
+    Target next(Target::Kind::Foot);
+    ASSERT_TRUE(next.Start());
+    QString longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += QChar(char16_t(u'a' + i % 26));
+    EXPECT_EQ(typing.Type(Chars(longText, 0ms)), (TypingResult{3000, 0, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(next.Holds(longText.toUtf8()));
+
+    kill(pid_t(stopped.Pid()), SIGCONT);
+    EXPECT_TRUE(stopped.Holds(text.left(result.sent).toUtf8()));
+    EXPECT_TRUE(stopped.Running());
 }
 
 TEST_F(WaylandTypingTest, QtWindowGetsEveryCharacterExactly)
@@ -173,4 +192,5 @@ TEST_F(WaylandTypingTest, QtWindowGetsEveryCharacterExactly)
 }
 
 } // namespace
-} // namespace wk::wayland
+} // namespace wayland
+} // namespace wk
