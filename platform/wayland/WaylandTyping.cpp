@@ -269,8 +269,9 @@ struct WaylandTyping::Impl {
                 return fail();
             zwp_virtual_keyboard_v1_modifiers(keyboard, modifiers, 0, 0, 0);
             if (!woken) {
-                // The first key of a new keyboard can be lost while the compositor takes
-                // it on; this one carries nothing.
+                // A compositor may lose a new keyboard's first key; this one carries
+                // nothing. (Windows on a seat that had no keyboard before ours ask for one
+                // only now, in their own time, and miss whatever comes first: no key helps.)
                 Tap(kWakeKeycode);
                 if (!Roundtrip())
                     return fail();

@@ -30,7 +30,9 @@ public:
 
     // Tab and CR (and LF) go out as the Tab and Return keys; each character is followed by
     // its pause. Returns once the compositor has handled every key; `sent` counts the
-    // characters it took before any failure.
+    // characters it took before any failure. A long text waits for the window to take
+    // its keys; a window that takes none for ten seconds ends it with FocusLost, as a
+    // vanished one would (the keys sent reach it once it reads again).
     TypingResult Type(const QList<TypedChar>& chars);
     // False when nothing was sent.
     bool PressKey(SpecialKey key);
