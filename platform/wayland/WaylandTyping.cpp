@@ -61,7 +61,6 @@ struct WaylandTyping::Impl {
     int keysPerKeymap = kKeysPerKeymap;
     bool woken = false;
     QString problem;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     QByteArray socketPath;
     bool queuesKnown = true;
     int keysSinceCheck = 0;
@@ -69,7 +68,7 @@ struct WaylandTyping::Impl {
     // Without the queues: keys a window may not have taken yet at the sustained pace, as
     // of `drained`.
     double backlog = 0;
-    std::chrono::steady_clock::time_point drained = start;
+    std::chrono::steady_clock::time_point drained = std::chrono::steady_clock::now();
 
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
     {
@@ -153,9 +152,13 @@ struct WaylandTyping::Impl {
         return true;
     }
 
-    uint32_t Now() const
+    // On the clock the compositor stamps real keys with (the monotonic one, in ms), so that
+    // a window comparing the times of our keys and the user's sees them in order.
+    static uint32_t Now()
     {
-        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
     }
 
     enum class Pace { Go, Lost, Stalled };
