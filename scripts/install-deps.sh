@@ -27,6 +27,10 @@ packages=(
   ibus ibus-anthy ibus-gtk3 python3-gi gir1.2-ibus-1.0 dbus-daemon dbus-x11
   # and fcitx5 with the same engine, its modules for Qt 5, Qt 6 and GTK3, and a Qt 5 program
   fcitx5 fcitx5-anthy fcitx5-frontend-qt5 fcitx5-frontend-qt6 fcitx5-frontend-gtk3 qtbase5-dev
+  # typing into native Wayland programs: the client library, the protocol generator and XKB
+  # keymaps to build with; a headless wlroots desktop, a native terminal and Qt's Wayland
+  # platform plugin for the windows to type into
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev sway foot qt6-wayland
 )
 
 missing=()

@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared by the Wayland typing tests and benchmark, which run inside
+// scripts/wayland-session.sh (a headless sway desktop).
+#include <QByteArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace wk::wayland::test {
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap);
+
+// The process id of the window sway gives the keyboard to, 0 for none.
+qint64 FocusedPid();
+
+// Controls shown as escapes, so that a failure message shows every byte.
+std::string Visible(const QByteArray& text);
+
+// A window that writes what it is given to a file: foot running cat in raw mode (the file
+// holds exactly the bytes the terminal makes of the keys: Return is CR), or a GTK3 or
+// Qt 6 text window (Return is LF).
+class Target {
+public:
+    enum class Kind { Foot, Gtk, Qt };
+
+    explicit Target(Kind kind);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    // Started, shown and holding the keyboard focus, ready for keys.
+    ::testing::AssertionResult Start();
+    QByteArray Output() const;
+    qint64 Pid() const { return process_.processId(); }
+    bool Running() const { return process_.state() == QProcess::Running; }
+    // Waits (with a generous cap) until the file holds `expected`.
+    ::testing::AssertionResult Holds(const QByteArray& expected) const;
+    // What this window makes of the Return key.
+    const char* Return() const { return kind_ == Kind::Foot ? "\r" : "\n"; }
+
+private:
+    Kind kind_;
+    QTemporaryDir dir_;
+    QString out_;
+    QProcess process_;
+};
+
+} // namespace wk::wayland::test
