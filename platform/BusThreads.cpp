@@ -63,6 +63,10 @@ bool PollUntil(std::chrono::milliseconds cap, int looksInARow, Done done)
     }
 }
 
+// Idle for this many looks a millisecond apart: a process of the chain may sleep on a short
+// timer with a key still to hand on, and one hand-over may fall between two looks.
+constexpr int kIdleLooks = 30;
+
 } // namespace
 
 bool BusThreadsIdle(qint64 pid)
@@ -107,7 +111,7 @@ bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vecto
     };
     if (!known(servers) && !known(clients))
         return true;
-    return PollUntil(cap, 2, [&] { return ProcessesIdle(servers, clients); });
+    return PollUntil(cap, kIdleLooks, [&] { return ProcessesIdle(servers, clients); });
 }
 
 std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin)

@@ -28,8 +28,9 @@ bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap);
 // Processes that are gone count as idle.
 bool ProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients = {});
 
-// Returns true once ProcessesIdle has held on two looks in a row (one hand-over from a
-// process to the next may fall between the reads of a single look), false after `cap`.
+// Returns true once ProcessesIdle has held on every look for some 30 ms (a look a
+// millisecond apart: a hand-over from one process to the next may fall between two looks,
+// and a process may nap on a short timer with a key still to hand on), false after `cap`.
 bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients,
                             std::chrono::milliseconds cap);
 
