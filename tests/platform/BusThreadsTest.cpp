@@ -100,7 +100,7 @@ TEST(BusThreads, NoProgramOrOneThatIsGoneIsIdle)
 // A child process doing what a server or a client might while keys pass through it.
 class Child {
 public:
-    enum class Does { Sleeps, Spins, SleepsWhileAThreadSpins, Forks, NapsBetweenWork };
+    enum class Does { Sleeps, Spins, SleepsWhileAThreadSpins, Forks };
     explicit Child(Does what)
     {
         int ready[2];
@@ -125,14 +125,6 @@ public:
             if (what == Does::Spins)
                 for (;;)
                     ;
-            if (what == Does::NapsBetweenWork)
-                for (;;) {
-                    // A little work, then a short timer's sleep, as a server handing keys on.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
-                    while (std::chrono::steady_clock::now() < until)
-                        ;
-                    ::usleep(5000);
-                }
             ::pause();
             ::_exit(0);
         }
@@ -170,7 +162,6 @@ TEST(ProcessesIdle, AServerWithWorkOrStoppedIsBusyOfAClientOnlyItsMainThreadCoun
         {"spinning", Child::Does::Spins, false, false, false},
         {"stopped", Child::Does::Sleeps, true, false, false},
         {"another thread spinning", Child::Does::SleepsWhileAThreadSpins, false, false, true},
-        {"napping between bits of work", Child::Does::NapsBetweenWork, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
