@@ -31,6 +31,9 @@ packages=(
   # keymaps to build with; a headless wlroots desktop, a native terminal and Qt's Wayland
   # platform plugin for the windows to type into
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev sway foot qt6-wayland
+  # Wakuran itself runs on Xwayland inside a Wayland session (its windows bypass the
+  # compositor's focus rules that way)
+  xwayland
 )
 
 missing=()
