@@ -8,6 +8,7 @@
 #include "widgets/Messages.h"
 #include "mainwindow/PhraseRows.h"
 #include "mainwindow/ToolImages.h"
+#include "mainwindow/WindowDrag.h"
 #include "settings/Autostart.h"
 #include "settings/DataFolderSetup.h"
 #include "store/ActivityLog.h"
@@ -62,9 +63,20 @@ TF1_Main::TF1_Main(Desktop& desktop, TDataModule1& dataModule, const Folders& fo
     : ui(std::make_unique<Ui::TF1_Main>()), desktop_(desktop), dm_(dataModule), folders_(folders)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (desktop_.KeepsFocusOffMainWindow()) {
+        // A click on the list must leave the keys with the program the user types in: the
+        // desktop could not say where they were otherwise. Without the window manager there
+        // is no frame, and the window stays above the others by itself. Xwayland hands the
+        // keys to such a window on a click unless it is a utility window (Qt::Tool).
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     // A .ui file names one family only; these fall back from the design's font.
     setFont(WindowFont({u"ＭＳ Ｐゴシック"_s, u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"VL PGothic"_s}));
     ui->setupUi(this);
+    if (desktop_.KeepsFocusOffMainWindow())
+        new WindowDrag(*this, {ui->ToolBar1, ui->SB_Text, ui->SB_Text2});
     SetUpControls();
     SetUpTray();
     ConnectControls();
@@ -226,6 +238,8 @@ void TF1_Main::FormCreate()
     });
     SetSplitModeIndicator();
     NoteClosingState();
+    if (const QString limits = desktop_.Limitations(); !limits.isEmpty())
+        ui->SB_Text->showMessage(limits, 30000);
     Timer1->start();
 }
 

@@ -5,7 +5,7 @@
 #include "widgets/ModalWindows.h"
 #include "mainwindow/ToolImages.h"
 #include "mainwindow/U1_Main.h"
-#include "platform/x11/X11Desktop.h"
+#include "platform/wayland/WaylandSessionDesktop.h"
 #include "platform/x11/X11Session.h"
 #include "settings/DataFolderSetup.h"
 
@@ -14,7 +14,7 @@
 int main(int argc, char* argv[])
 {
     wk::HandleCommandLine(argc, argv, QStringLiteral("wakuran"),
-                          QStringLiteral("Wakuran: a tray-resident phrase and clipboard-history helper for X11."));
+                          QStringLiteral("Wakuran: a tray-resident phrase and clipboard-history helper for X11 and Wayland desktops."));
     if (!wk::x11::PrepareX11Session("wakuran"))
         return 1;
     QApplication app(argc, argv);
@@ -24,7 +24,8 @@ int main(int argc, char* argv[])
     // Hiding to the tray must not end the program; closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    wk::X11Desktop desktop;
+    const std::unique_ptr<wk::Desktop> sessionDesktop = wk::OpenSessionDesktop();
+    wk::Desktop& desktop = *sessionDesktop;
     if (!wk::TakeTheSingleInstance(desktop))
         return 0;
 

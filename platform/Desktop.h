@@ -16,6 +16,10 @@ class Desktop : public virtual DesktopWindows,
                 public virtual DesktopKeyboard,
                 public virtual DesktopClipboard,
                 public virtual DesktopFiles {
+public:
+    // What this desktop cannot do that the user would otherwise miss silently, in one
+    // sentence for the status bar; empty when everything works.
+    virtual QString Limitations() const { return {}; }
 };
 
 } // namespace wk

@@ -52,6 +52,11 @@ public:
     // across hiding and showing. QWidget::windowFlags() does not reflect it.
     virtual void SetStayOnTop(QWidget& window, bool onTop) = 0;
     virtual QPoint PointerPosition() = 0;
+
+    // True where the desktop can tell which window the user works in only while ours do not
+    // take the focus (Wayland): the main window then never takes it, moves by a drag of its
+    // own and stays above the others by itself.
+    virtual bool KeepsFocusOffMainWindow() const { return false; }
 };
 
 } // namespace wk

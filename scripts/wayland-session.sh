@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless sway desktop and ends the desktop afterwards.
-#   scripts/wayland-session.sh COMMAND [ARGS...]
+#   scripts/wayland-session.sh [--xwayland] COMMAND [ARGS...]
+# With --xwayland the desktop runs Xwayland too, and the command sees its DISPLAY.
 # sway refuses to run as root, so as root both sway and the command run as the system user
 # wakuran-test (made here when missing); otherwise as the calling user. The command sees
 # WAYLAND_DISPLAY and its own XDG_RUNTIME_DIR and no X display. The exit status is the
@@ -15,7 +16,13 @@ skip() {
   exit 77
 }
 
-[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+xwayland=disable
+if [ "${1:-}" = --xwayland ]; then
+  xwayland=force
+  shift
+  command -v Xwayland >/dev/null || skip "Xwayland is not installed (scripts/install-deps.sh)"
+fi
+[ $# -ge 1 ] || { echo "usage: $0 [--xwayland] COMMAND [ARGS...]" >&2; exit 2; }
 command -v sway >/dev/null || skip "sway is not installed (scripts/install-deps.sh)"
 
 as_user=()
@@ -42,10 +49,10 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 
-# Our own configuration: one output, no bar, no wallpaper, no X server.
-cat >"$runtime/config" <<'EOF'
+# Our own configuration: one output, no bar, no wallpaper, an X server only when asked.
+cat >"$runtime/config" <<EOF
 output HEADLESS-1 resolution 1280x800
-xwayland disable
+xwayland $xwayland
 default_border none
 focus_follows_mouse no
 EOF
@@ -82,6 +89,24 @@ if [ -z "$display" ]; then
   skip "sway did not start"
 fi
 
+# sway names its X display only to the programs it starts.
+x_display=()
+if [ "$xwayland" = force ]; then
+  "${as_user[@]}" "${session_env[@]}" swaymsg -s "$sock" \
+    exec "printf %s \"\$DISPLAY\" >'$runtime/x-display.tmp' && mv '$runtime/x-display.tmp' '$runtime/x-display'" >/dev/null
+  for _ in $(seq 1 300); do
+    [ -s "$runtime/x-display" ] && break
+    sleep 0.1
+  done
+  [ -s "$runtime/x-display" ] || skip "sway did not start Xwayland"
+  x_display=(DISPLAY="$(cat "$runtime/x-display")")
+  # Xwayland is up once its socket answers.
+  for _ in $(seq 1 300); do
+    "${as_user[@]}" env "${x_display[@]}" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
+
 # The command runs as the desktop's user too, unless that user cannot reach it (a build
 # tree in a private home folder): then as the caller, which may use the desktop as root.
 if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(command -v "$1" || echo "$1")"; then
@@ -89,7 +114,8 @@ if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(command -v "$1" || e
   own_runtime=$(mktemp -d /tmp/wk-wayland-caller.XXXXXX) || exit 1
   chmod 0700 "$own_runtime"
   trap 'finish; rm -rf "$own_runtime"' EXIT
-  env -u DISPLAY XDG_RUNTIME_DIR="$own_runtime" WAYLAND_DISPLAY="$runtime/$display" SWAYSOCK="$sock" "$@"
+  env -u DISPLAY XDG_RUNTIME_DIR="$own_runtime" WAYLAND_DISPLAY="$runtime/$display" SWAYSOCK="$sock" \
+    "${x_display[@]}" "$@"
   exit $?
 fi
-"${as_user[@]}" "${session_env[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$sock" "$@"
+"${as_user[@]}" "${session_env[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$sock" "${x_display[@]}" "$@"

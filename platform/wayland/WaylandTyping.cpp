@@ -242,7 +242,7 @@ struct WaylandTyping::Impl {
 
     // Sends the strokes batch by batch, one keymap each; `sent` counts the strokes the
     // compositor has handled.
-    TypingResult Send(const std::vector<Stroke>& strokes, quint32 modifiers = 0)
+    TypingResult Send(const std::vector<Stroke>& strokes, quint32 modifiers = 0, const WaylandTyping::Check& check = {})
     {
         TypingResult result;
         if (!Ready()) {
@@ -281,6 +281,15 @@ struct WaylandTyping::Impl {
                 woken = true;
             }
             for (size_t i = begin; i < end; ++i) {
+                if (const std::optional<TypingResult::Stop> stop = check ? check() : std::nullopt) {
+                    if (modifiers)
+                        zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+                    if (!Roundtrip())
+                        return fail();
+                    result.sent += int(i - begin);
+                    result.stop = *stop;
+                    return result;
+                }
                 const Pace pace = PaceKey();
                 if (pace == Pace::Lost)
                     return fail();
@@ -367,7 +376,7 @@ QString WaylandTyping::Problem() const
     return d_->problem;
 }
 
-TypingResult WaylandTyping::Type(const QList<TypedChar>& chars)
+TypingResult WaylandTyping::Type(const QList<TypedChar>& chars, const Check& check)
 {
     std::vector<Stroke> strokes;
     int skipped = 0;
@@ -378,7 +387,7 @@ TypingResult WaylandTyping::Type(const QList<TypedChar>& chars)
         else
             strokes.push_back({keysym, c.pause});
     }
-    TypingResult result = d_->Send(strokes);
+    TypingResult result = d_->Send(strokes, 0, check);
     result.skipped = skipped;
     return result;
 }

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace wk::wayland {
 
@@ -33,7 +35,10 @@ public:
     // characters it took before any failure. A long text waits for the window to take
     // its keys; a window that takes none for ten seconds ends it with FocusLost, as a
     // vanished one would (the keys sent reach it once it reads again).
-    TypingResult Type(const QList<TypedChar>& chars);
+    // `check` runs before each character: a stop it gives ends the typing there, counting
+    // the characters before it once the compositor has handled them.
+    using Check = std::function<std::optional<TypingResult::Stop>()>;
+    TypingResult Type(const QList<TypedChar>& chars, const Check& check = {});
     // False when nothing was sent.
     bool PressKey(SpecialKey key);
 

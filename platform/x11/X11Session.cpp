@@ -16,8 +16,7 @@ bool PrepareX11Session(const char* programName)
     if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
         std::fprintf(stderr,
-                     "%s: this is a Wayland session; Wakuran runs through Xwayland, so typing and "
-                     "window tracking reach only programs that run on X11 (Xwayland) too.\n",
+                     "%s: this is a Wayland session; Wakuran's windows run through Xwayland.\n",
                      programName);
     }
     Display* display = XOpenDisplay(nullptr);

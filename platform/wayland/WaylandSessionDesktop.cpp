@@ -1,0 +1,209 @@
+#include "platform/wayland/WaylandSessionDesktop.h"
+
+#include "platform/wayland/Toplevels.h"
+#include "platform/wayland/WaylandTyping.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace wk {
+
+using wayland::ForeignToplevels;
+using wayland::kFirstToplevelId;
+using wayland::Toplevel;
+using wayland::WaylandTyping;
+
+struct WaylandSessionDesktop::Impl {
+    X11Desktop x11;
+    ForeignToplevels toplevels;
+    WaylandTyping typing;
+    // Both or neither: typing into a window we cannot follow could reach a stranger.
+    bool native = toplevels.IsReady() && typing.IsReady();
+
+    static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
+
+    // Our own windows run on Xwayland: while one of them is active Qt knows it.
+    static bool OwnWindowActive() { return QGuiApplication::focusWindow() != nullptr; }
+};
+
+WaylandSessionDesktop::WaylandSessionDesktop() : d_(std::make_unique<Impl>()) {}
+
+WaylandSessionDesktop::~WaylandSessionDesktop() = default;
+
+QString WaylandSessionDesktop::Limitations() const
+{
+    if (d_->native)
+        return u"Esc キーでの送信の中止は、Wayland のプログラムへの送信では使えません。"_s;
+    const QString why = d_->toplevels.IsReady() ? d_->typing.Problem() : d_->toplevels.Problem();
+    return u"このデスクトップでは Wayland のプログラムへ送信できません。送信先は X11 (Xwayland) のプログラムだけです（%1）"_s
+        .arg(why);
+}
+
+bool WaylandSessionDesktop::KeepsFocusOffMainWindow() const
+{
+    return d_->native;
+}
+
+WindowId WaylandSessionDesktop::FindTopLevelWindow(const QString& className, const QString& title)
+{
+    return d_->x11.FindTopLevelWindow(className, title);
+}
+
+bool WaylandSessionDesktop::IsWindowVisible(WindowId window)
+{
+    return d_->x11.IsWindowVisible(window);
+}
+
+bool WaylandSessionDesktop::CloseWindow(WindowId window, std::chrono::milliseconds wait)
+{
+    return d_->x11.CloseWindow(window, wait);
+}
+
+bool WaylandSessionDesktop::BringToFront(WindowId window, std::chrono::milliseconds wait)
+{
+    if (!Impl::IsToplevel(window))
+        return d_->x11.BringToFront(window, wait);
+    return d_->toplevels.Activate(window, wait);
+}
+
+std::optional<WindowInfo> WaylandSessionDesktop::ForegroundWindow()
+{
+    if (!d_->native)
+        return d_->x11.ForegroundWindow();
+    d_->toplevels.Update();
+    const std::optional<Toplevel> active = d_->toplevels.Activated();
+    if (!active || Impl::OwnWindowActive())
+        return std::nullopt;
+    return WindowInfo{.id = active->id, .className = active->appId, .title = active->title};
+}
+
+QString WaylandSessionDesktop::WindowTitle(WindowId window)
+{
+    if (!Impl::IsToplevel(window))
+        return d_->x11.WindowTitle(window);
+    d_->toplevels.Update();
+    const std::optional<Toplevel> found = d_->toplevels.Find(window);
+    return found ? found->title : QString();
+}
+
+WindowId WaylandSessionDesktop::FocusedWindow()
+{
+    if (!d_->native)
+        return d_->x11.FocusedWindow();
+    // No Wayland protocol names the focused part of a window: the activated window it is.
+    d_->toplevels.Update();
+    const std::optional<Toplevel> active = d_->toplevels.Activated();
+    return active ? active->id : 0;
+}
+
+void WaylandSessionDesktop::SetWindowClass(QWidget& window, const QString& className)
+{
+    d_->x11.SetWindowClass(window, className);
+}
+
+void WaylandSessionDesktop::SetWindowOpacity(QWidget& window, int alpha)
+{
+    d_->x11.SetWindowOpacity(window, alpha);
+}
+
+void WaylandSessionDesktop::SetStayOnTop(QWidget& window, bool onTop)
+{
+    d_->x11.SetStayOnTop(window, onTop);
+}
+
+QPoint WaylandSessionDesktop::PointerPosition()
+{
+    return d_->x11.PointerPosition();
+}
+
+TypingResult WaylandSessionDesktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
+{
+    if (!Impl::IsToplevel(focus))
+        return d_->x11.Type(focus, chars, stopOnEscape);
+    // The keys go wherever the desktop sends them: only while the target stays activated.
+    return d_->typing.Type(chars, [this, focus]() -> std::optional<TypingResult::Stop> {
+        d_->toplevels.Update();
+        const std::optional<Toplevel> active = d_->toplevels.Activated();
+        if (!active || active->id != focus)
+            return TypingResult::Stop::FocusLost;
+        return std::nullopt;
+    });
+}
+
+bool WaylandSessionDesktop::PressKey(SpecialKey key)
+{
+    if (!d_->native)
+        return d_->x11.PressKey(key);
+    return d_->typing.PressKey(key);
+}
+
+bool WaylandSessionDesktop::IsEscapeDown()
+{
+    return d_->x11.IsEscapeDown();
+}
+
+void WaylandSessionDesktop::ResetInputMethod()
+{
+    d_->x11.ResetInputMethod();
+}
+
+std::unique_ptr<ClipboardReader> WaylandSessionDesktop::OpenClipboardReader()
+{
+    return d_->x11.OpenClipboardReader();
+}
+
+void WaylandSessionDesktop::SetClipboardText(const QString& text)
+{
+    d_->x11.SetClipboardText(text);
+}
+
+void WaylandSessionDesktop::WatchClipboard(std::function<void(ClipboardChange)> onChange)
+{
+    d_->x11.WatchClipboard(std::move(onChange));
+}
+
+void WaylandSessionDesktop::UnwatchClipboard()
+{
+    d_->x11.UnwatchClipboard();
+}
+
+InstanceLock WaylandSessionDesktop::LockSingleInstance(const QString& name, std::chrono::milliseconds wait)
+{
+    return d_->x11.LockSingleInstance(name, wait);
+}
+
+bool WaylandSessionDesktop::IsSingleInstanceHeld(const QString& name)
+{
+    return d_->x11.IsSingleInstanceHeld(name);
+}
+
+bool WaylandSessionDesktop::MoveFolderToTrash(const QString& path)
+{
+    return d_->x11.MoveFolderToTrash(path);
+}
+
+void WaylandSessionDesktop::PlaySound(const QString& fileName)
+{
+    d_->x11.PlaySound(fileName);
+}
+
+HelpOpening WaylandSessionDesktop::OpenHelp(const QString& fileName)
+{
+    return d_->x11.OpenHelp(fileName);
+}
+
+std::optional<FileVersion> WaylandSessionDesktop::ProgramFileVersion()
+{
+    return d_->x11.ProgramFileVersion();
+}
+
+std::unique_ptr<Desktop> OpenSessionDesktop()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::make_unique<X11Desktop>();
+    return std::make_unique<WaylandSessionDesktop>();
+}
+
+} // namespace wk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPoint>
+
+#include <memory>
+
+namespace wk::wayland::test {
+
+// A pointer of the desktop's own seat that the tests move and click (wlroots' virtual
+// pointer): the compositor handles its clicks as a user's, focus rules included.
+class VirtualPointer {
+public:
+    VirtualPointer();
+    ~VirtualPointer();
+    VirtualPointer(const VirtualPointer&) = delete;
+    VirtualPointer& operator=(const VirtualPointer&) = delete;
+
+    bool IsReady() const;
+    // Moves to `at` on the desktop (one 1280×800 output) and clicks the left button
+    // `count` times; returns once the compositor has handled it.
+    bool Click(QPoint at, int count = 1);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace wk::wayland::test

@@ -1,0 +1,161 @@
+// Wakuran itself on a wlroots desktop (headless sway with Xwayland): its windows run on
+// Xwayland, the programs it types into run natively.
+#include "platform/x11/X11Desktop.h"
+#include "settings/ActiveSettings.h"
+#include "settings/ProfileFile.h"
+#include "store/Data.h"
+#include "store/DataModule.h"
+#include "tests/wayland/VirtualPointer.h"
+#include "tests/wayland/WaylandSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace wk::wayland::test {
+namespace {
+
+const QString kBin = QStringLiteral(WK_BIN_DIR);
+const QString kCategory = u"見本"_s;
+// The first row of the phrase list, from the main window's corner (it has no frame here).
+const QPoint kFirstPhrase(40, 62);
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "wakuran_wayland_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Where an X window lies on the X screen, which Xwayland lays over the desktop as it is.
+QPoint ScreenPosition(WindowId window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XCloseDisplay(display);
+    return {x, y};
+}
+
+class WakuranOnWayland : public testing::TestWithParam<Target::Kind> {
+protected:
+    WakuranOnWayland()
+    {
+        App();
+        QDir().mkpath(dataFolder());
+        QFile::copy(kBin + u"/WKDB.dat", dataFolder() + u"Wakuran.wkd");
+        QFile(dataFolder() + u"Wakuran.wkd").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ~WakuranOnWayland() override
+    {
+        if (wakuran_.state() == QProcess::Running) {
+            wakuran_.terminate();
+            if (!wakuran_.waitForFinished(10000))
+                wakuran_.kill();
+        }
+    }
+
+    QString dataFolder() const { return dir_.path() + u"/data/Wakuran/"_s; }
+
+    // A phrase in a category of its own, shown in the list when Wakuran starts.
+    void addPhrase(const QString& text)
+    {
+        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
+        TStrTxtRec rec;
+        rec.DicCD = FindDicCD(dm, kClipboardDicName);
+        rec.CateCD = NextCateCD(dm, rec.DicCD);
+        InsertCate(dm, {rec.DicCD, rec.CateCD, kCategory, kCategory, false});
+        rec.SeqNo = NextSeqNoNumber(dm, rec.DicCD, rec.CateCD);
+        rec.StrTxt = text;
+        InsertStrTxt(dm, rec, {});
+        dm.CloseAll();
+        const ProfileFile ini(dataFolder() + u"Wakuran.ini");
+        ini.WriteString(u"Config", u"DicPath", kClipboardDicName);
+        ini.WriteString(u"Config", u"CatePath", kCategory);
+    }
+
+    // Started, its main window shown; 0 when it never showed.
+    WindowId startWakuran()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dir_.path() + u"/data"_s);
+        env.insert(u"HOME"_s, dir_.path());
+        wakuran_.setProcessEnvironment(env);
+        wakuran_.setProcessChannelMode(QProcess::ForwardedChannels);
+        wakuran_.start(kBin + u"/wakuran"_s, {});
+        if (!wakuran_.waitForStarted(10000))
+            return 0;
+        WindowId window = 0;
+        WaitUntil(
+            [&] {
+                window = x11_.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
+                return window != 0 && x11_.IsWindowVisible(window);
+            },
+            30s);
+        return window;
+    }
+
+    QTemporaryDir dir_;
+    QProcess wakuran_;
+    X11Desktop x11_;
+};
+
+TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
+{
+    addPhrase(u"ab\tかな漢字😀\r\nxy"_s);
+    Target target(GetParam());
+    ASSERT_TRUE(target.Start());
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady()) << "the desktop offers no virtual pointer";
+    // Showing the window left the keys where they were.
+    ASSERT_EQ(FocusedPid(), target.Pid());
+
+    const QByteArray expected = "ab\tかな漢字😀" + QByteArray(target.Return()) + "xy";
+    const QPoint row = ScreenPosition(main) + kFirstPhrase;
+    // Until Wakuran has noticed the target (its timer), a double-click sends nothing; a
+    // double-click is repeated only while nothing has arrived.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+        ASSERT_TRUE(pointer.Click(row, 2));
+        arrived = WaitUntil([&] { return !target.Output().isEmpty(); }, 3s);
+    }
+    ASSERT_TRUE(arrived) << "nothing arrived";
+    EXPECT_TRUE(target.Holds(expected));
+    EXPECT_EQ(FocusedPid(), target.Pid()) << "clicking Wakuran took the focus from the target";
+
+    // A second send goes to the same window, still without taking the focus.
+    ASSERT_TRUE(pointer.Click(row, 2));
+    EXPECT_TRUE(target.Holds(expected + expected));
+    EXPECT_EQ(FocusedPid(), target.Pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
+                         testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt),
+                         [](const testing::TestParamInfo<Target::Kind>& param) {
+                             switch (param.param) {
+                             case Target::Kind::Foot: return "Foot";
+                             case Target::Kind::Gtk: return "Gtk";
+                             case Target::Kind::Qt: return "Qt";
+                             }
+                             return "";
+                         });
+
+} // namespace
+} // namespace wk::wayland::test
