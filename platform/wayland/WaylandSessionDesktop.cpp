@@ -24,8 +24,12 @@ struct WaylandSessionDesktop::Impl {
 
     static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
 
-    // Our own windows run on Xwayland: while one of them is active Qt knows it.
-    static bool OwnWindowActive() { return QGuiApplication::focusWindow() != nullptr; }
+    // Our own windows run on Xwayland, named by the program's name (Qt's window class);
+    // while one of them is active Qt knows it too, whichever news comes first.
+    static bool IsOwn(const Toplevel& window)
+    {
+        return QGuiApplication::focusWindow() != nullptr || window.appId == QCoreApplication::applicationName();
+    }
 };
 
 WaylandSessionDesktop::WaylandSessionDesktop() : d_(std::make_unique<Impl>()) {}
@@ -74,7 +78,7 @@ std::optional<WindowInfo> WaylandSessionDesktop::ForegroundWindow()
         return d_->x11.ForegroundWindow();
     d_->toplevels.Update();
     const std::optional<Toplevel> active = d_->toplevels.Activated();
-    if (!active || Impl::OwnWindowActive())
+    if (!active || Impl::IsOwn(*active))
         return std::nullopt;
     return WindowInfo{.id = active->id, .className = active->appId, .title = active->title};
 }

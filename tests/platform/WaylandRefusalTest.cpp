@@ -1,5 +1,6 @@
 // What the user is told when a Wayland desktop cannot take our keys: a small compositor of
 // our own, in a thread, offers some of what typing needs, or refuses it.
+#include "platform/wayland/WaylandSessionDesktop.h"
 #include "platform/wayland/WaylandTyping.h"
 
 #include "tests/support/ScopedEnv.h"
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace wk::wayland {
 namespace {
@@ -130,6 +133,24 @@ TEST(WaylandRefusalTest, ADesktopThatOffersBothGetsTheKeymapFirst)
     EXPECT_EQ(compositor.Keymaps(), 1);
     EXPECT_EQ(typing.Type({{U'a', {}}, {U'あ', {}}}), (TypingResult{2, 0, TypingResult::Stop::Completed}));
     EXPECT_EQ(compositor.Keymaps(), 2);
+}
+
+TEST(WaylandRefusalTest, ADesktopThatListsNoWindowsLeavesEverythingToX11AndSaysSo)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // Keys could be typed, but not into a window we can follow: no Wayland typing at all.
+    TinyCompositor compositor(Offers::Both);
+    test::ScopedEnv wayland("WAYLAND_DISPLAY", compositor.Socket());
+    test::ScopedEnv x11("DISPLAY", ":97");  // no X server there either
+    const std::unique_ptr<Desktop> desktop = OpenSessionDesktop();
+    EXPECT_FALSE(desktop->KeepsFocusOffMainWindow());
+    EXPECT_TRUE(desktop->Limitations().contains(u"X11 (Xwayland) のプログラムだけ"_s)) << desktop->Limitations().toStdString();
+    EXPECT_TRUE(desktop->Limitations().contains(u"ウィンドウの一覧"_s)) << desktop->Limitations().toStdString();
+    EXPECT_EQ(desktop->FocusedWindow(), 0u);
+    EXPECT_EQ(desktop->Type(1, {{U'a', {}}}, false).sent, 0);
+    EXPECT_EQ(compositor.Keymaps(), 1) << "the keyboard was made, but nothing typed with it";
 }
 
 } // namespace
