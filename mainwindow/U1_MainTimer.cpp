@@ -57,8 +57,10 @@ void TF1_Main::Deact()
 
 void TF1_Main::HideMainWindow()
 {
-    // Without a tray to come back from, the window only goes down to the taskbar.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    // Without a tray to come back from, the window only goes down to the taskbar. A window
+    // outside the window manager's care has no taskbar entry: it hides, and starting
+    // Wakuran again brings it back.
+    if (QSystemTrayIcon::isSystemTrayAvailable() || desktop_.KeepsFocusOffMainWindow())
         hide();
     else
         showMinimized();
