@@ -238,8 +238,10 @@ void TF1_Main::FormCreate()
     });
     SetSplitModeIndicator();
     NoteClosingState();
-    if (const QString limits = desktop_.Limitations(); !limits.isEmpty())
+    if (const QString limits = desktop_.Limitations(); !limits.isEmpty()) {
         ui->SB_Text->showMessage(limits, 30000);
+        ui->SB_Text->setToolTip(desktop_.LimitationsInFull());
+    }
     Timer1->start();
 }
 

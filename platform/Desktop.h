@@ -17,9 +17,11 @@ class Desktop : public virtual DesktopWindows,
                 public virtual DesktopClipboard,
                 public virtual DesktopFiles {
 public:
-    // What this desktop cannot do that the user would otherwise miss silently, in one
-    // sentence for the status bar; empty when everything works.
+    // What this desktop cannot do that the user would otherwise miss silently: a few words
+    // for the narrow status bar, and the whole story with its reason; empty when
+    // everything works.
     virtual QString Limitations() const { return {}; }
+    virtual QString LimitationsInFull() const { return Limitations(); }
 };
 
 } // namespace wk

@@ -39,7 +39,14 @@ WaylandSessionDesktop::~WaylandSessionDesktop() = default;
 QString WaylandSessionDesktop::Limitations() const
 {
     if (d_->native)
-        return u"Esc キーでの送信の中止は、Wayland のプログラムへの送信では使えません。"_s;
+        return u"Wayland: Esc で送信を止められません"_s;
+    return u"Wayland のプログラムには送信できません"_s;
+}
+
+QString WaylandSessionDesktop::LimitationsInFull() const
+{
+    if (d_->native)
+        return u"Wayland のデスクトップでは、ほかのプログラムで押された Esc キーを知る方法がないため、Esc キーで送信を止められません。"_s;
     const QString why = d_->toplevels.IsReady() ? d_->typing.Problem() : d_->toplevels.Problem();
     return u"このデスクトップでは Wayland のプログラムへ送信できません。送信先は X11 (Xwayland) のプログラムだけです（%1）"_s
         .arg(why);

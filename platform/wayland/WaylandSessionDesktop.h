@@ -18,6 +18,7 @@ public:
     ~WaylandSessionDesktop() override;
 
     QString Limitations() const override;
+    QString LimitationsInFull() const override;
     bool KeepsFocusOffMainWindow() const override;
 
     WindowId FindTopLevelWindow(const QString& className, const QString& title) override;

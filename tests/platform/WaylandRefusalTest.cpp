@@ -146,8 +146,10 @@ TEST(WaylandRefusalTest, ADesktopThatListsNoWindowsLeavesEverythingToX11AndSaysS
     test::ScopedEnv x11("DISPLAY", ":97");  // no X server there either
     const std::unique_ptr<Desktop> desktop = OpenSessionDesktop();
     EXPECT_FALSE(desktop->KeepsFocusOffMainWindow());
-    EXPECT_TRUE(desktop->Limitations().contains(u"X11 (Xwayland) のプログラムだけ"_s)) << desktop->Limitations().toStdString();
-    EXPECT_TRUE(desktop->Limitations().contains(u"ウィンドウの一覧"_s)) << desktop->Limitations().toStdString();
+    EXPECT_EQ(desktop->Limitations(), u"Wayland のプログラムには送信できません"_s);
+    const QString full = desktop->LimitationsInFull();
+    EXPECT_TRUE(full.contains(u"X11 (Xwayland) のプログラムだけ"_s)) << full.toStdString();
+    EXPECT_TRUE(full.contains(u"ウィンドウの一覧"_s)) << full.toStdString();
     EXPECT_EQ(desktop->FocusedWindow(), 0u);
     EXPECT_EQ(desktop->Type(1, {{U'a', {}}}, false).sent, 0);
     EXPECT_EQ(compositor.Keymaps(), 1) << "the keyboard was made, but nothing typed with it";

@@ -28,6 +28,7 @@ const QString kBin = QStringLiteral(WK_BIN_DIR);
 const QString kCategory = u"見本"_s;
 // The first row of the phrase list, from the main window's corner (it has no frame here).
 const QPoint kFirstPhrase(40, 62);
+const QPoint kMaintenanceButton(141, 35);  // 辞
 
 QCoreApplication& App()
 {
@@ -52,16 +53,31 @@ QPoint ScreenPosition(WindowId window)
     return {x, y};
 }
 
-class WakuranOnWayland : public testing::TestWithParam<Target::Kind> {
+// Double-clicks the first phrase until something arrives in the target (Wakuran notices
+// the target on its timer; until then a double-click sends nothing).
+::testing::AssertionResult SendFirstPhrase(VirtualPointer& pointer, WindowId main, const Target& target)
+{
+    const QPoint row = ScreenPosition(main) + kFirstPhrase;
+    const qsizetype before = target.Output().size();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!pointer.Click(row, 2))
+            return ::testing::AssertionFailure() << "the pointer could not click";
+        if (WaitUntil([&] { return target.Output().size() > before; }, 3s))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "nothing arrived";
+}
+
+class WakuranSession : public testing::Test {
 protected:
-    WakuranOnWayland()
+    WakuranSession()
     {
         App();
         QDir().mkpath(dataFolder());
         QFile::copy(kBin + u"/WKDB.dat", dataFolder() + u"Wakuran.wkd");
         QFile(dataFolder() + u"Wakuran.wkd").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    ~WakuranOnWayland() override
+    ~WakuranSession() override
     {
         if (wakuran_.state() == QProcess::Running) {
             wakuran_.terminate();
@@ -115,6 +131,9 @@ protected:
     X11Desktop x11_;
 };
 
+class WakuranOnWayland : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
+using WakuranDialogsOnWayland = WakuranSession;
+
 TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
 {
     addPhrase(u"ab\tかな漢字😀\r\nxy"_s);
@@ -128,22 +147,48 @@ TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheF
     ASSERT_EQ(FocusedPid(), target.Pid());
 
     const QByteArray expected = "ab\tかな漢字😀" + QByteArray(target.Return()) + "xy";
-    const QPoint row = ScreenPosition(main) + kFirstPhrase;
-    // Until Wakuran has noticed the target (its timer), a double-click sends nothing; a
-    // double-click is repeated only while nothing has arrived.
-    bool arrived = false;
-    for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-        ASSERT_TRUE(pointer.Click(row, 2));
-        arrived = WaitUntil([&] { return !target.Output().isEmpty(); }, 3s);
-    }
-    ASSERT_TRUE(arrived) << "nothing arrived";
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
     EXPECT_TRUE(target.Holds(expected));
     EXPECT_EQ(FocusedPid(), target.Pid()) << "clicking Wakuran took the focus from the target";
 
     // A second send goes to the same window, still without taking the focus.
-    ASSERT_TRUE(pointer.Click(row, 2));
+    ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kFirstPhrase, 2));
     EXPECT_TRUE(target.Holds(expected + expected));
     EXPECT_EQ(FocusedPid(), target.Pid());
+}
+
+TEST_F(WakuranDialogsOnWayland, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
+{
+    addPhrase(u"after the dialog"_s);
+    Target target(Target::Kind::Gtk);
+    ASSERT_TRUE(target.Start());
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+
+    // The dialog is an ordinary window: it takes the keys while it is open.
+    WindowId dialog = 0;
+    const auto dialogShown = [&] {
+        dialog = x11_.FindTopLevelWindow(QString(), u"Wakuran登録語メンテナンス"_s);
+        return dialog != 0 && x11_.IsWindowVisible(dialog);
+    };
+    for (int attempt = 0; attempt < 5 && !dialogShown(); ++attempt) {
+        ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kMaintenanceButton));
+        WaitUntil(dialogShown, 5s);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return dialogShown() && FocusedPid() == wakuran_.processId(); }, 30s))
+        << "the maintenance dialog (" << dialog << ") never took the focus (focused pid " << FocusedPid()
+        << ", Wakuran " << wakuran_.processId() << ", target " << target.Pid() << ")";
+
+    // Closed as its close box would (clicks inside a dialog are the X11 tests' part).
+    ASSERT_TRUE(x11_.CloseWindow(dialog, 1s) || WaitUntil([&] { return !x11_.IsWindowVisible(dialog); }, 10s))
+        << "the dialog did not close";
+    EXPECT_TRUE(WaitUntil([&] { return FocusedPid() == target.Pid(); }, 10s))
+        << "the focus went to " << FocusedPid() << ", not back to the target";
+    // The dialog was never taken for the target.
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
+    EXPECT_TRUE(target.Holds("after the dialog"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
