@@ -45,6 +45,7 @@ constexpr auto kAnswerCap = 3s;
 // huge text arrives also on a busy machine, but no transfer goes on for ever.
 constexpr auto kChunkWait = 1s;
 constexpr auto kLongestTransfer = 30s;
+constexpr qsizetype kReadChunk = 65536;  // what a pipe holds
 // A reader that takes nothing of our text for this long is dropped.
 constexpr auto kStalledReader = 30s;
 
@@ -481,8 +482,11 @@ private:
             if (ready <= 0)
                 break;
             const qsizetype before = all.size();
-            all.resize(before + 65536);
-            const ssize_t n = read(fds[0], all.data() + before, 65536);
+            // Grown by doubling: a text of many megabytes must not be copied over and over.
+            if (all.capacity() < before + kReadChunk)
+                all.reserve(std::max<qsizetype>(2 * all.capacity(), before + kReadChunk));
+            all.resize(before + kReadChunk);
+            const ssize_t n = read(fds[0], all.data() + before, size_t(kReadChunk));
             all.resize(before + std::max<ssize_t>(n, 0));
             if (n == 0) {
                 close(fds[0]);

@@ -258,6 +258,7 @@ const Sample kSamples[] = {
 TEST_F(DataControlTest, CopiesInNativeWindowsAreSeenAndReadByteForByte)
 {
     const auto reader = clipboard_.OpenReader();
+    ClipboardStamp last = reader->Stamp();
     for (Target::Kind kind : {Target::Kind::Gtk, Target::Kind::Qt}) {
         for (const Sample& sample : kSamples) {
             SCOPED_TRACE(std::string(kind == Target::Kind::Gtk ? "GTK " : "Qt ") + sample.name);
@@ -269,6 +270,8 @@ TEST_F(DataControlTest, CopiesInNativeWindowsAreSeenAndReadByteForByte)
             EXPECT_TRUE(content.stamp.Known());
             // The stamp stays while the copy does, and tells it from the last one.
             EXPECT_EQ(reader->Stamp(), content.stamp);
+            EXPECT_NE(content.stamp, last);
+            last = content.stamp;
         }
     }
 }
@@ -424,6 +427,31 @@ TEST_F(DataControlTest, AReaderThatHoldsOurTextUnreadNeverStopsTheEventLoop)
     // The held reader gets the whole text once it reads.
     EXPECT_EQ(late.size(), text.toUtf8().size());
     EXPECT_TRUE(late == text.toUtf8());
+}
+
+// A reader that goes away halfway (a pipe closed unread) must not end our program, as the
+// signal of a write to a closed pipe would.
+TEST_F(DataControlTest, AReaderThatGoesAwayHalfwayIsShrugged)
+{
+    const QString text = Huge();
+    clipboard_.SetText(text);
+    const size_t before = changes_.own.size();
+    ASSERT_TRUE(changes_.WaitFor(before + 1));
+    RawClient quitter;
+    ASSERT_TRUE(quitter.Ready());
+    for (int i = 0; i < 3; ++i) {
+        const int fd = quitter.Ask();
+        ASSERT_GE(fd, 0);
+        fcntl(fd, F_SETFL, O_NONBLOCK);  // our own loop fills it
+        char some[1000];
+        ASSERT_TRUE(LoopUntil([&] { return read(fd, some, sizeof some) > 0; }, kChangeCap));
+        close(fd);
+    }
+    // Still serving, whole.
+    const auto reader = clipboard_.OpenReader();
+    const ClipboardContent content = ReadAside(*reader);
+    EXPECT_TRUE(content.text == text) << "got " << content.text.size() << " of " << text.size() << " characters";
+    EXPECT_TRUE(clipboard_.IsReady()) << clipboard_.Problem().toStdString();
 }
 
 // What the user is told where the clipboard cannot be watched: a small compositor of our own,
