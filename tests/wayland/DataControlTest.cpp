@@ -322,18 +322,11 @@ TEST_F(DataControlTest, OurTextIsPastedExactlyAndOnlyOurCopiesAreReportedOwn)
     ASSERT_TRUE(changes_.WaitFor(before + 1));
     EXPECT_TRUE(changes_.own.back()) << "our own copy was reported as another's";
 
-    {
-        SCOPED_TRACE("Qt, Ctrl+V");
-        Target paste(Target::Kind::Qt);
+    for (Target::Kind kind : {Target::Kind::Gtk, Target::Kind::Qt}) {
+        SCOPED_TRACE(kind == Target::Kind::Gtk ? "GTK" : "Qt");
+        Target paste(kind);
         ASSERT_TRUE(paste.Start());
         ASSERT_TRUE(seatKeyboard_->PressKey(SpecialKey::Paste));
-        EXPECT_TRUE(HoldsServed(paste, text.toUtf8()));
-    }
-    {
-        SCOPED_TRACE("GTK, its own paste at a key");
-        Target paste(Target::Kind::Gtk, std::nullopt, true);
-        ASSERT_TRUE(paste.Start());
-        ASSERT_TRUE(seatKeyboard_->PressKey(SpecialKey::Return));
         EXPECT_TRUE(HoldsServed(paste, text.toUtf8()));
     }
     // Our own reader gets it too, unmarked.

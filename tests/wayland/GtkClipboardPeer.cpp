@@ -1,9 +1,8 @@
 // A GTK3 text window for the Wayland clipboard tests: it writes its text to a file after
 // every change and, once it has the keyboard focus (the desktop takes a copy only from a
 // window that has had some input), copies the bytes of a file, optionally marked secret as
-// password managers do. With --paste-at-key every key pastes the clipboard's text instead
-// (GTK's own Ctrl+V does not answer the virtual keyboard's keymaps).
-//   wk_wayland_gtk_clipboard_peer --out FILE [--copy FILE] [--secret] [--paste-at-key]
+// password managers do.
+//   wk_wayland_gtk_clipboard_peer --out FILE [--copy FILE] [--secret]
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -16,8 +15,6 @@ struct Options {
     std::string out;
     std::string copyFrom;
     bool secret = false;
-    bool pasteAtKey = false;
-    GtkTextBuffer* buffer = nullptr;
     std::string copied;
     bool done = false;
 };
@@ -77,21 +74,6 @@ gboolean Copy(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-void Pasted(GtkClipboard*, const gchar* text, gpointer data)
-{
-    if (text)
-        gtk_text_buffer_insert_at_cursor(static_cast<Options*>(data)->buffer, text, -1);
-}
-
-gboolean Paste(GtkWidget*, GdkEventKey*, gpointer data)
-{
-    auto* options = static_cast<Options*>(data);
-    if (!options->pasteAtKey)
-        return FALSE;
-    gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &Pasted, options);
-    return TRUE;  // the key itself goes nowhere
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,15 +88,13 @@ int main(int argc, char* argv[])
             options.copyFrom = argv[++i];
         else if (name == "--secret")
             options.secret = true;
-        else if (name == "--paste-at-key")
-            options.pasteAtKey = true;
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
         }
     }
     if (options.out.empty()) {
-        std::fprintf(stderr, "usage: %s --out FILE [--copy FILE] [--secret] [--paste-at-key]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --out FILE [--copy FILE] [--secret]\n", argv[0]);
         return 2;
     }
 
@@ -123,14 +103,12 @@ int main(int argc, char* argv[])
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(Copy), &options);
-    g_signal_connect(window, "key-press-event", G_CALLBACK(Paste), &options);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     GtkWidget* view = gtk_text_view_new();
     gtk_container_add(GTK_CONTAINER(scroller), view);
     gtk_container_add(GTK_CONTAINER(window), scroller);
-    options.buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    g_signal_connect(options.buffer, "changed", G_CALLBACK(Save), &options);
+    g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "changed", G_CALLBACK(Save), &options);
 
     gtk_widget_grab_focus(view);
     gtk_widget_show_all(window);

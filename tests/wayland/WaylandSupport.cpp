@@ -72,7 +72,7 @@ std::string Visible(const QByteArray& text)
     return out;
 }
 
-Target::Target(Kind kind, const std::optional<Copy>& copy, bool pasteAtKey) : kind_(kind)
+Target::Target(Kind kind, const std::optional<Copy>& copy) : kind_(kind)
 {
     out_ = dir_.filePath(u"typed"_s);
     QStringList copyArguments;
@@ -85,9 +85,6 @@ Target::Target(Kind kind, const std::optional<Copy>& copy, bool pasteAtKey) : ki
         if (copy->secret)
             copyArguments.append(u"--secret"_s);
     }
-    const bool clipboardPeer = copy || pasteAtKey;
-    if (pasteAtKey)
-        copyArguments.append(u"--paste-at-key"_s);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     switch (kind) {
     case Kind::Foot:
@@ -97,13 +94,12 @@ Target::Target(Kind kind, const std::optional<Copy>& copy, bool pasteAtKey) : ki
     case Kind::Gtk:
         env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
         // The X11 tests' window cannot copy; this one, alike otherwise, can.
-        process_.setProgram(clipboardPeer ? QStringLiteral(WK_GTK_CLIPBOARD_PEER) : QStringLiteral(WK_GTK_PEER));
+        process_.setProgram(copy ? QStringLiteral(WK_GTK_CLIPBOARD_PEER) : QStringLiteral(WK_GTK_PEER));
         process_.setArguments(QStringList{u"--out"_s, out_} + copyArguments);
         break;
     case Kind::Qt:
         env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
         process_.setProgram(QStringLiteral(WK_QT_PEER));
-        copyArguments.removeAll(u"--paste-at-key"_s);  // Qt's Ctrl+V answers
         process_.setArguments(QStringList{u"--out"_s, out_} + copyArguments);
         break;
     }

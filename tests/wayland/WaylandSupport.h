@@ -35,8 +35,7 @@ public:
         bool secret = false;  // marked as password managers mark theirs
     };
 
-    // `pasteAtKey`: a GTK window that pastes the clipboard at each key instead of typing it.
-    explicit Target(Kind kind, const std::optional<Copy>& copy = std::nullopt, bool pasteAtKey = false);
+    explicit Target(Kind kind, const std::optional<Copy>& copy = std::nullopt);
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
