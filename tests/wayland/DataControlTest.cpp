@@ -96,8 +96,9 @@ struct Changes {
     bool WaitFor(size_t count) { return LoopUntil([&] { return own.size() >= count; }, kChangeCap); }
 };
 
-// A client of our own that takes the clipboard with a text it never gives, or asks for the
-// clipboard's text and then never reads it: both stand for programs that hang.
+// A client of our own that takes the clipboard with a text it never gives (or gives only in
+// part), or asks for the clipboard's text and then never reads it: programs that hang or
+// misbehave.
 class RawClient {
 public:
     RawClient()
@@ -116,6 +117,11 @@ public:
     }
     ~RawClient()
     {
+        stop_ = true;
+        if (serving_.joinable())
+            serving_.join();
+        for (int fd : held_)
+            close(fd);
         if (display_)
             wl_display_disconnect(display_);  // the compositor drops what we held
     }
@@ -129,6 +135,33 @@ public:
             zwlr_data_control_source_v1_offer(source, type);
         zwlr_data_control_device_v1_set_selection(device_, source);
         wl_display_flush(display_);
+    }
+
+    enum class Behaviour {
+        MuteMark,         // marks its text secret but never says so when asked
+        ChangeWhenAsked,  // asked for its text, copies another first, then answers
+    };
+    // Takes the clipboard with `text` and answers from a thread of its own as `behaviour` says.
+    void TakeAndServe(const QByteArray& text, Behaviour behaviour)
+    {
+        text_ = text;
+        behaviour_ = behaviour;
+        Offer({"UTF8_STRING", "text/plain;charset=utf-8", "x-kde-passwordManagerHint"});
+        wl_display_roundtrip(display_);
+        serving_ = std::thread([this] {
+            const int fd = wl_display_get_fd(display_);
+            while (!stop_) {
+                while (wl_display_prepare_read(display_) != 0)
+                    wl_display_dispatch_pending(display_);
+                wl_display_flush(display_);
+                pollfd in{fd, POLLIN, 0};
+                if (poll(&in, 1, 20) > 0)
+                    wl_display_read_events(display_);
+                else
+                    wl_display_cancel_read(display_);
+                wl_display_dispatch_pending(display_);
+            }
+        });
     }
 
     // Asks the current owner for its text into a pipe whose reading end it returns.
@@ -147,6 +180,56 @@ public:
     }
 
 private:
+    void Offer(std::initializer_list<const char*> types)
+    {
+        auto* source = zwlr_data_control_manager_v1_create_data_source(manager_);
+        zwlr_data_control_source_v1_add_listener(source, &kSourceListener, this);
+        for (const char* type : types)
+            zwlr_data_control_source_v1_offer(source, type);
+        zwlr_data_control_device_v1_set_selection(device_, source);
+    }
+    static void Send(void* data, zwlr_data_control_source_v1*, const char* type, int32_t fd)
+    {
+        auto* self = static_cast<RawClient*>(data);
+        if (std::strcmp(type, "x-kde-passwordManagerHint") == 0) {
+            if (self->behaviour_ == Behaviour::MuteMark) {
+                self->held_.push_back(fd);
+                return;
+            }
+            Give(fd, "secret");
+            return;
+        }
+        if (self->behaviour_ == Behaviour::ChangeWhenAsked && !self->changed_) {
+            self->changed_ = true;
+            self->Offer({"UTF8_STRING"});
+            // Answers once the compositor has made the new copy the clipboard's.
+            self->answerLater_ = fd;
+            wl_callback* done = wl_display_sync(self->display_);
+            wl_callback_add_listener(done, &kAnswerListener, self);
+            return;
+        }
+        Give(fd, self->text_);
+    }
+    static void AnswerNow(void* data, wl_callback* callback, uint32_t)
+    {
+        auto* self = static_cast<RawClient*>(data);
+        wl_callback_destroy(callback);
+        Give(self->answerLater_, self->text_);
+    }
+    static void Give(int fd, const QByteArray& bytes)
+    {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t n = write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        close(fd);
+    }
+    static void Cancelled(void*, zwlr_data_control_source_v1*) {}
+    static constexpr zwlr_data_control_source_v1_listener kSourceListener{&Send, &Cancelled};
+    static constexpr wl_callback_listener kAnswerListener{&AnswerNow};
+
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
     {
         auto* self = static_cast<RawClient*>(data);
@@ -173,6 +256,13 @@ private:
     zwlr_data_control_manager_v1* manager_ = nullptr;
     zwlr_data_control_device_v1* device_ = nullptr;
     zwlr_data_control_offer_v1* selection_ = nullptr;
+    QByteArray text_;
+    Behaviour behaviour_ = Behaviour::MuteMark;
+    bool changed_ = false;
+    int answerLater_ = -1;
+    std::vector<int> held_;
+    std::thread serving_;
+    std::atomic<bool> stop_{false};
 };
 
 // Reads a pipe to its end.
@@ -311,6 +401,30 @@ TEST_F(DataControlTest, ACopyMarkedSecretReadsAsSecret)
         return ::testing::AssertionFailure() << "the window holds \"" << Visible(window.Output()) << "\"\n  instead of \""
                                              << Visible(expected) << "\"";
     return ::testing::AssertionSuccess();
+}
+
+// Whether a copy is secret must come from its own owner in time; otherwise it counts as secret.
+TEST_F(DataControlTest, ACopyWhoseMarkIsLateOrWhoseOwnerChangedMeanwhileReadsAsSecret)
+{
+    const auto reader = clipboard_.OpenReader();
+    const struct {
+        const char* name;
+        RawClient::Behaviour behaviour;
+    } cases[] = {
+        {"the mark never comes", RawClient::Behaviour::MuteMark},
+        {"another copy came while the text was read", RawClient::Behaviour::ChangeWhenAsked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient owner;
+        ASSERT_TRUE(owner.Ready());
+        const size_t before = changes_.own.size();
+        owner.TakeAndServe("not so plain", c.behaviour);
+        ASSERT_TRUE(changes_.WaitFor(before + 1));
+        const ClipboardContent content = ReadAside(*reader);
+        EXPECT_EQ(Shown(content.text), "not so plain");
+        EXPECT_TRUE(content.secret);
+    }
 }
 
 TEST_F(DataControlTest, OurTextIsPastedExactlyAndOnlyOurCopiesAreReportedOwn)
