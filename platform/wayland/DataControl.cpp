@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -53,8 +52,8 @@ constexpr auto kStalledReader = 30s;
 constexpr WindowId kDesktopOwner = 1;
 
 const char* const kSecretHint = "x-kde-passwordManagerHint";
-// What we offer, best first; the first two hold UTF-8 by definition, the others by habit,
-// except STRING, which is Latin-1.
+// What we offer, and ask for in this order; the first two hold UTF-8 by definition, the
+// others by habit, except STRING, which is Latin-1.
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
 
 int RemainingMs(Clock::time_point deadline)
