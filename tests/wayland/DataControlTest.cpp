@@ -24,7 +24,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <optional>
 #include <thread>
 #include <vector>
 
