@@ -27,6 +27,7 @@ namespace wk::wayland {
 namespace {
 
 constexpr quint32 kControlMask = 1u << 2;  // the third real modifier in every XKB keymap
+constexpr quint32 kInertKeysym = 0xffffff;  // VoidSymbol: a key that makes nothing
 constexpr int kFlushWaitMs = 5000;
 // The compositor queues each window's events on its connection without waiting, and drops a
 // window that falls further behind than the connection holds (a GTK window sent 3 000
@@ -268,6 +269,10 @@ struct WaylandTyping::Impl {
                 slotOf.insert(keysym, int(keysyms.size()));
                 keysyms.push_back(keysym);
             }
+            // A shortcut's key must not be the keymap's highest: GTK 3 looks for the keys of
+            // its shortcuts below the highest keycode only, so Ctrl+V there did nothing.
+            if (modifiers && keysyms.size() < size_t(kKeysPerKeymap))
+                keysyms.push_back(kInertKeysym);
             if (!Keymap(keysyms))
                 return fail();
             zwp_virtual_keyboard_v1_modifiers(keyboard, modifiers, 0, 0, 0);

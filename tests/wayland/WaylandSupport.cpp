@@ -72,9 +72,19 @@ std::string Visible(const QByteArray& text)
     return out;
 }
 
-Target::Target(Kind kind) : kind_(kind)
+Target::Target(Kind kind, const std::optional<Copy>& copy) : kind_(kind)
 {
     out_ = dir_.filePath(u"typed"_s);
+    QStringList copyArguments;
+    if (copy) {
+        const QString from = dir_.filePath(u"copy"_s);
+        QFile file(from);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(copy->text);
+        copyArguments = {u"--copy"_s, from};
+        if (copy->secret)
+            copyArguments.append(u"--secret"_s);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     switch (kind) {
     case Kind::Foot:
@@ -83,13 +93,14 @@ Target::Target(Kind kind) : kind_(kind)
         break;
     case Kind::Gtk:
         env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
-        process_.setProgram(QStringLiteral(WK_GTK_PEER));
-        process_.setArguments({u"--out"_s, out_});
+        // The X11 tests' window cannot copy; this one, alike otherwise, can.
+        process_.setProgram(copy ? QStringLiteral(WK_GTK_CLIPBOARD_PEER) : QStringLiteral(WK_GTK_PEER));
+        process_.setArguments(QStringList{u"--out"_s, out_} + copyArguments);
         break;
     case Kind::Qt:
         env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
         process_.setProgram(QStringLiteral(WK_QT_PEER));
-        process_.setArguments({u"--out"_s, out_});
+        process_.setArguments(QStringList{u"--out"_s, out_} + copyArguments);
         break;
     }
     process_.setProcessEnvironment(env);

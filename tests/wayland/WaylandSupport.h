@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wk::wayland::test {
@@ -28,8 +29,13 @@ std::string Visible(const QByteArray& text);
 class Target {
 public:
     enum class Kind { Foot, Gtk, Qt };
+    // What a GTK or Qt window copies: GTK's once it has the focus, Qt's at its first key.
+    struct Copy {
+        QByteArray text;
+        bool secret = false;  // marked as password managers mark theirs
+    };
 
-    explicit Target(Kind kind);
+    explicit Target(Kind kind, const std::optional<Copy>& copy = std::nullopt);
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;

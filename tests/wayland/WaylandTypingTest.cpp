@@ -186,6 +186,21 @@ TEST_F(WaylandTypingTest, GtkWindowThatStopsReadingEndsTheTypingAndHoldsUpNoOthe
     EXPECT_TRUE(stopped.Running());
 }
 
+// Ctrl+V pastes in the toolkits' windows: a GTK or Qt window's copy, pasted into another.
+TEST_F(WaylandTypingTest, GtkAndQtWindowsPasteOnCtrlV)
+{
+    for (Target::Kind kind : {Target::Kind::Gtk, Target::Kind::Qt}) {
+        SCOPED_TRACE(kind == Target::Kind::Gtk ? "GTK" : "Qt");
+        Target copier(Target::Kind::Gtk, Target::Copy{"コピー copied"});
+        ASSERT_TRUE(copier.Start());  // it copies once it has the focus
+        Target paste(kind);
+        ASSERT_TRUE(paste.Start());
+        WaylandTyping typing;
+        ASSERT_TRUE(typing.PressKey(SpecialKey::Paste));
+        EXPECT_TRUE(paste.Holds("コピー copied"));
+    }
+}
+
 TEST_F(WaylandTypingTest, QtWindowGetsEveryCharacterExactly)
 {
     ExpectPhrasesArrive(Target::Kind::Qt);
