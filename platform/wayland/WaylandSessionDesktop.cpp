@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandSessionDesktop.h"
 
+#include "platform/wayland/DataControl.h"
 #include "platform/wayland/Toplevels.h"
 #include "platform/wayland/WaylandTyping.h"
 #include "platform/x11/X11Desktop.h"
@@ -10,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace wk {
 
+using wayland::DataControlClipboard;
 using wayland::ForeignToplevels;
 using wayland::kFirstToplevelId;
 using wayland::Toplevel;
@@ -21,6 +23,9 @@ struct WaylandSessionDesktop::Impl {
     WaylandTyping typing;
     // Both or neither: typing into a window we cannot follow could reach a stranger.
     bool native = toplevels.IsReady() && typing.IsReady();
+    // Seen without the focus, native copies included; the X11 watch through Xwayland
+    // misses those on some desktops.
+    DataControlClipboard dataControl;
 
     static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
 
@@ -162,21 +167,30 @@ void WaylandSessionDesktop::ResetInputMethod()
 
 std::unique_ptr<ClipboardReader> WaylandSessionDesktop::OpenClipboardReader()
 {
+    if (d_->dataControl.IsReady())
+        return d_->dataControl.OpenReader();
     return d_->x11.OpenClipboardReader();
 }
 
 void WaylandSessionDesktop::SetClipboardText(const QString& text)
 {
-    d_->x11.SetClipboardText(text);
+    if (d_->dataControl.IsReady())
+        d_->dataControl.SetText(text);
+    else
+        d_->x11.SetClipboardText(text);
 }
 
 void WaylandSessionDesktop::WatchClipboard(std::function<void(ClipboardChange)> onChange)
 {
-    d_->x11.WatchClipboard(std::move(onChange));
+    if (d_->dataControl.IsReady())
+        d_->dataControl.Watch(std::move(onChange));
+    else
+        d_->x11.WatchClipboard(std::move(onChange));
 }
 
 void WaylandSessionDesktop::UnwatchClipboard()
 {
+    d_->dataControl.Unwatch();
     d_->x11.UnwatchClipboard();
 }
 

@@ -5,6 +5,9 @@
 #include "settings/ProfileFile.h"
 #include "store/Data.h"
 #include "store/DataModule.h"
+#include "core/Clock.h"
+#include "store/datetext/DateText.h"
+#include "store/datetext/RegionalSettings.h"
 #include "tests/wayland/VirtualPointer.h"
 #include "tests/wayland/WaylandSupport.h"
 
@@ -29,6 +32,7 @@ const QString kCategory = u"見本"_s;
 // The first row of the phrase list, from the main window's corner (it has no frame here).
 const QPoint kFirstPhrase(40, 62);
 const QPoint kMaintenanceButton(141, 35);  // 辞
+const QPoint kSendThroughClipboard(18, 35);  // 貼
 
 QCoreApplication& App()
 {
@@ -88,6 +92,27 @@ protected:
 
     QString dataFolder() const { return dir_.path() + u"/data/Wakuran/"_s; }
 
+    struct Rows : ListTarget {
+        QStringList items;
+        void Clear() override { items.clear(); }
+        void Add(const QString& item) override { items.append(item); }
+        void SetItem(int, const QString&) override {}
+        int Count() const override { return static_cast<int>(items.size()); }
+        void Select(int) override {}
+    };
+
+    // The phrases of the clipboard's category of today, in entry order.
+    QStringList todaysPhrases()
+    {
+        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
+        const RegionalSettings& regional = CurrentRegionalSettings();
+        const QString today = FormatDateTime(regional.shortDateFormat, Now(), regional);
+        Rows rows;
+        std::vector<int> autoNos;
+        LoadStrList(dm, StrListQuery(kClipboardDicName, today, 9), rows, autoNos);
+        return rows.items;
+    }
+
     // A phrase in a category of its own, shown in the list when Wakuran starts.
     void addPhrase(const QString& text)
     {
@@ -132,7 +157,7 @@ protected:
 };
 
 class WakuranOnWayland : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
-using WakuranDialogsOnWayland = WakuranSession;
+using WakuranOnSway = WakuranSession;
 
 TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
 {
@@ -157,7 +182,7 @@ TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheF
     EXPECT_EQ(FocusedPid(), target.Pid());
 }
 
-TEST_F(WakuranDialogsOnWayland, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
+TEST_F(WakuranOnSway, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
 {
     addPhrase(u"after the dialog"_s);
     Target target(Target::Kind::Gtk);
@@ -189,6 +214,34 @@ TEST_F(WakuranDialogsOnWayland, ADialogTakesTheFocusAndGivesItBackToTheTargetWhe
     // The dialog was never taken for the target.
     ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
     EXPECT_TRUE(target.Holds("after the dialog"));
+}
+
+TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
+{
+    addPhrase(u"貼り付け 📋 text"_s);
+    Target pasteTarget(Target::Kind::Gtk);
+    ASSERT_TRUE(pasteTarget.Start());
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+
+    // 貼: the phrase goes through the clipboard and Ctrl+V.
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+    bool arrived = false;
+    for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+        ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kSendThroughClipboard));
+        arrived = WaitUntil([&] { return !pasteTarget.Output().isEmpty(); }, 3s);
+    }
+    ASSERT_TRUE(arrived) << "nothing was pasted";
+    EXPECT_TRUE(pasteTarget.Holds("貼り付け 📋 text"));
+    EXPECT_EQ(FocusedPid(), pasteTarget.Pid());
+
+    // A window that copies once it has the focus: the history gets its copy without
+    // Wakuran ever having the focus, and not our own paste.
+    Target copier(Target::Kind::Gtk, Target::Copy{"ネイティブのコピー 😀\n2行目"});
+    ASSERT_TRUE(copier.Start());
+    ASSERT_TRUE(WaitUntil([&] { return !todaysPhrases().isEmpty(); }, 20s)) << "the copy never reached the history";
+    EXPECT_EQ(todaysPhrases(), QStringList{u"ネイティブのコピー 😀\n2行目"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
