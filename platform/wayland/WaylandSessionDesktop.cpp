@@ -1,8 +1,7 @@
 #include "platform/wayland/WaylandSessionDesktop.h"
 
 #include "platform/wayland/DataControl.h"
-#include "platform/wayland/Toplevels.h"
-#include "platform/wayland/WaylandTyping.h"
+#include "platform/wayland/WaylandFamilies.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QGuiApplication>
@@ -12,17 +11,19 @@ using namespace Qt::StringLiterals;
 namespace wk {
 
 using wayland::DataControlClipboard;
-using wayland::ForeignToplevels;
 using wayland::kFirstToplevelId;
 using wayland::Toplevel;
-using wayland::WaylandTyping;
+using wayland::WaylandKeys;
+using wayland::WaylandWindowList;
 
 struct WaylandSessionDesktop::Impl {
     X11Desktop x11;
-    ForeignToplevels toplevels;
-    WaylandTyping typing;
+    wayland::WaylandParts parts = wayland::OpenWaylandParts();
     // Both or neither: typing into a window we cannot follow could reach a stranger.
-    bool native = toplevels.IsReady() && typing.IsReady();
+    bool native = parts.Ready();
+    // The keys exist only when native.
+    WaylandWindowList& toplevels = *parts.windows;
+    WaylandKeys& Keys() { return *parts.keys; }
     // Seen without the focus, native copies included; the X11 watch through Xwayland
     // misses those on some desktops.
     DataControlClipboard dataControl;
@@ -52,7 +53,7 @@ QString WaylandSessionDesktop::LimitationsInFull() const
 {
     if (d_->native)
         return u"Wayland のデスクトップでは、ほかのプログラムで押された Esc キーを知る方法がないため、Esc キーで送信を止められません。"_s;
-    const QString why = d_->toplevels.IsReady() ? d_->typing.Problem() : d_->toplevels.Problem();
+    const QString why = d_->parts.Problem();
     return u"このデスクトップでは Wayland のプログラムへ送信できません。送信先は X11 (Xwayland) のプログラムだけです（%1）"_s
         .arg(why);
 }
@@ -79,7 +80,7 @@ bool WaylandSessionDesktop::CloseWindow(WindowId window, std::chrono::millisecon
 
 bool WaylandSessionDesktop::BringToFront(WindowId window, std::chrono::milliseconds wait)
 {
-    if (!Impl::IsToplevel(window))
+    if (!Impl::IsToplevel(window) || !d_->native)
         return d_->x11.BringToFront(window, wait);
     return d_->toplevels.Activate(window, wait);
 }
@@ -97,7 +98,7 @@ std::optional<WindowInfo> WaylandSessionDesktop::ForegroundWindow()
 
 QString WaylandSessionDesktop::WindowTitle(WindowId window)
 {
-    if (!Impl::IsToplevel(window))
+    if (!Impl::IsToplevel(window) || !d_->native)
         return d_->x11.WindowTitle(window);
     d_->toplevels.Update();
     const std::optional<Toplevel> found = d_->toplevels.Find(window);
@@ -136,10 +137,10 @@ QPoint WaylandSessionDesktop::PointerPosition()
 
 TypingResult WaylandSessionDesktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
 {
-    if (!Impl::IsToplevel(focus))
+    if (!Impl::IsToplevel(focus) || !d_->native)
         return d_->x11.Type(focus, chars, stopOnEscape);
     // The keys go wherever the desktop sends them: only while the target stays activated.
-    return d_->typing.Type(chars, [this, focus]() -> std::optional<TypingResult::Stop> {
+    return d_->Keys().Type(chars, [this, focus]() -> std::optional<TypingResult::Stop> {
         d_->toplevels.Update();
         const std::optional<Toplevel> active = d_->toplevels.Activated();
         if (!active || active->id != focus)
@@ -152,7 +153,7 @@ bool WaylandSessionDesktop::PressKey(SpecialKey key)
 {
     if (!d_->native)
         return d_->x11.PressKey(key);
-    return d_->typing.PressKey(key);
+    return d_->Keys().PressKey(key);
 }
 
 bool WaylandSessionDesktop::IsEscapeDown()

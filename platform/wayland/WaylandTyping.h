@@ -2,6 +2,7 @@
 
 #include "platform/DesktopKeyboard.h"
 #include "platform/wayland/Keymap.h"
+#include "platform/wayland/WaylandParts.h"
 
 #include <QList>
 #include <QString>
@@ -18,29 +19,24 @@ namespace wk::wayland {
 // the user's layout, input method or held modifiers.
 // The focus is not followed: the characters go wherever the compositor sends keys, and
 // Escape is not watched; both need protocols of their own.
-class WaylandTyping {
+class WaylandTyping final : public WaylandKeys {
 public:
     // Connects to `display` (nullptr: $WAYLAND_DISPLAY) and makes the keyboard.
     explicit WaylandTyping(const char* display = nullptr, int keysPerKeymap = kKeysPerKeymap);
-    ~WaylandTyping();
+    ~WaylandTyping() override;
     WaylandTyping(const WaylandTyping&) = delete;
     WaylandTyping& operator=(const WaylandTyping&) = delete;
 
-    bool IsReady() const;
-    // Why no key can be sent, for the user; empty while ready.
-    QString Problem() const;
+    bool IsReady() const override;
+    QString Problem() const override;
 
     // Tab and CR (and LF) go out as the Tab and Return keys; each character is followed by
     // its pause. Returns once the compositor has handled every key; `sent` counts the
     // characters it took before any failure. A long text waits for the window to take
     // its keys; a window that takes none for ten seconds ends it with FocusLost, as a
     // vanished one would (the keys sent reach it once it reads again).
-    // `check` runs before each character: a stop it gives ends the typing there, counting
-    // the characters before it once the compositor has handled them.
-    using Check = std::function<std::optional<TypingResult::Stop>()>;
-    TypingResult Type(const QList<TypedChar>& chars, const Check& check = {});
-    // False when nothing was sent.
-    bool PressKey(SpecialKey key);
+    TypingResult Type(const QList<TypedChar>& chars, const Check& check = {}) override;
+    bool PressKey(SpecialKey key) override;
 
 private:
     struct Impl;

@@ -152,7 +152,8 @@ TEST(WaylandRefusalTest, ADesktopThatListsNoWindowsLeavesEverythingToX11AndSaysS
     EXPECT_TRUE(full.contains(u"ウィンドウの一覧"_s)) << full.toStdString();
     EXPECT_EQ(desktop->FocusedWindow(), 0u);
     EXPECT_EQ(desktop->Type(1, {{U'a', {}}}, false).sent, 0);
-    EXPECT_EQ(compositor.Keymaps(), 1) << "the keyboard was made, but nothing typed with it";
+    // A keyboard of ours would change what the seat offers every other program.
+    EXPECT_EQ(compositor.Keymaps(), 0) << "a keyboard was made that nothing can use";
 }
 
 } // namespace
