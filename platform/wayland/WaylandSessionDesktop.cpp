@@ -1,10 +1,12 @@
 #include "platform/wayland/WaylandSessionDesktop.h"
 
 #include "platform/wayland/DataControl.h"
+#include "platform/wayland/SwayEscape.h"
 #include "platform/wayland/WaylandFamilies.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,8 @@ struct WaylandSessionDesktop::Impl {
     // Seen without the focus, native copies included; the X11 watch through Xwayland
     // misses those on some desktops.
     DataControlClipboard dataControl;
+    // Escape in the target's window, where the desktop lets us see it.
+    wayland::SwayEscape escape;
 
     static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
 
@@ -45,14 +49,16 @@ WaylandSessionDesktop::~WaylandSessionDesktop() = default;
 QString WaylandSessionDesktop::Limitations() const
 {
     if (d_->native)
-        return u"Wayland: Esc で送信を止められません"_s;
+        return d_->escape.IsReady() ? QString() : u"Wayland: Esc で送信を止められません"_s;
     return u"Wayland のプログラムには送信できません"_s;
 }
 
 QString WaylandSessionDesktop::LimitationsInFull() const
 {
     if (d_->native)
-        return u"Wayland のデスクトップでは、ほかのプログラムで押された Esc キーを知る方法がないため、Esc キーで送信を止められません。"_s;
+        return d_->escape.IsReady()
+            ? QString()
+            : u"この Wayland のデスクトップでは、ほかのプログラムで押された Esc キーを知る方法がないため、Esc キーで送信を止められません。"_s;
     const QString why = d_->parts.Problem();
     return u"このデスクトップでは Wayland のプログラムへ送信できません。送信先は X11 (Xwayland) のプログラムだけです（%1）"_s
         .arg(why);
@@ -139,8 +145,15 @@ TypingResult WaylandSessionDesktop::Type(WindowId focus, const QList<TypedChar>&
 {
     if (!Impl::IsToplevel(focus) || !d_->native)
         return d_->x11.Type(focus, chars, stopOnEscape);
+    const bool watchEscape = stopOnEscape && d_->escape.Arm();
+    const auto disarm = qScopeGuard([&] {
+        if (watchEscape)
+            d_->escape.Disarm();
+    });
     // The keys go wherever the desktop sends them: only while the target stays activated.
-    return d_->Keys().Type(chars, [this, focus]() -> std::optional<TypingResult::Stop> {
+    return d_->Keys().Type(chars, [this, focus, watchEscape]() -> std::optional<TypingResult::Stop> {
+        if (watchEscape && d_->escape.Pressed())
+            return TypingResult::Stop::Escape;
         d_->toplevels.Update();
         const std::optional<Toplevel> active = d_->toplevels.Activated();
         if (!active || active->id != focus)

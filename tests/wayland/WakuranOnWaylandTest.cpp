@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
+#include "platform/wayland/WaylandTyping.h"
 #include "tests/wayland/VirtualPointer.h"
 #include "tests/wayland/WaylandSupport.h"
 
@@ -242,6 +243,43 @@ TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
     ASSERT_TRUE(copier.Start());
     ASSERT_TRUE(WaitUntil([&] { return !todaysPhrases().isEmpty(); }, 20s)) << "the copy never reached the history";
     EXPECT_EQ(todaysPhrases(), QStringList{u"ネイティブのコピー 😀\n2行目"_s});
+}
+
+TEST_F(WakuranOnSway, EscapeInTheTargetStopsTheTypingThere)
+{
+    QString long_;
+    for (int i = 0; i < 60; ++i)
+        long_ += u"あいうえおかきくけこ"_s;  // some 6 s at the pause between characters
+    addPhrase(long_);
+    Target target(Target::Kind::Foot);
+    ASSERT_TRUE(target.Start());
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+    WaylandTyping user;  // the user's own keyboard
+    ASSERT_TRUE(user.IsReady()) << user.Problem().toStdString();
+
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
+    // Escape while the phrase is typed is Wakuran's; once the typing has ended, Escape
+    // reaches the terminal again (the raw terminal writes it down).
+    bool reachedTarget = false;
+    for (int attempt = 0; attempt < 30 && !reachedTarget; ++attempt) {
+        ASSERT_EQ(user.Type({{U'\x1b', {}}}).sent, 1);
+        reachedTarget = WaitUntil([&] { return target.Output().contains('\x1b'); }, 1s);
+    }
+    ASSERT_TRUE(reachedTarget) << "Escape never reached the terminal";
+    // Nothing of the phrase follows: a mark typed now comes right after the Escapes.
+    ASSERT_EQ(user.Type({{U'!', {}}}).sent, 1);
+    ASSERT_TRUE(WaitUntil([&] { return target.Output().endsWith('!'); }, 10s));
+    const QByteArray output = target.Output();
+    const QByteArray typed = output.left(output.indexOf('\x1b'));
+    const QByteArray after = output.mid(typed.size());
+    EXPECT_EQ(after, QByteArray(after.size() - 1, '\x1b') + '!') << "the typing went on: " << Visible(after);
+    const QByteArray full = long_.toUtf8();
+    EXPECT_TRUE(full.startsWith(typed)) << Visible(typed);
+    EXPECT_LT(typed.size(), full.size() / 2) << "Escape did not stop the typing";
+    EXPECT_GT(typed.size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
