@@ -1,7 +1,8 @@
 #include "platform/wayland/WaylandSessionDesktop.h"
 
 #include "platform/wayland/DataControl.h"
-#include "platform/wayland/SwayEscape.h"
+#include "platform/BusThreads.h"
+#include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WaylandFamilies.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace wk {
 
@@ -17,6 +19,13 @@ using wayland::kFirstToplevelId;
 using wayland::Toplevel;
 using wayland::WaylandKeys;
 using wayland::WaylandWindowList;
+
+namespace {
+
+// How long a busy input method may take to hand on the keys already typed.
+constexpr std::chrono::milliseconds kInputMethodCatchUp = 5s;
+
+} // namespace
 
 struct WaylandSessionDesktop::Impl {
     X11Desktop x11;
@@ -30,7 +39,7 @@ struct WaylandSessionDesktop::Impl {
     // misses those on some desktops.
     DataControlClipboard dataControl;
     // Escape in the target's window, where the desktop lets us see it.
-    wayland::SwayEscape escape;
+    wayland::SwayIpc sway;  // also names the target's process
 
     static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
 
@@ -49,14 +58,14 @@ WaylandSessionDesktop::~WaylandSessionDesktop() = default;
 QString WaylandSessionDesktop::Limitations() const
 {
     if (d_->native)
-        return d_->escape.IsReady() ? QString() : u"Wayland: Esc で送信を止められません"_s;
+        return d_->sway.IsReady() ? QString() : u"Wayland: Esc で送信を止められません"_s;
     return u"Wayland のプログラムには送信できません"_s;
 }
 
 QString WaylandSessionDesktop::LimitationsInFull() const
 {
     if (d_->native)
-        return d_->escape.IsReady()
+        return d_->sway.IsReady()
             ? QString()
             : u"この Wayland のデスクトップでは、ほかのプログラムで押された Esc キーを知る方法がないため、Esc キーで送信を止められません。"_s;
     const QString why = d_->parts.Problem();
@@ -145,21 +154,31 @@ TypingResult WaylandSessionDesktop::Type(WindowId focus, const QList<TypedChar>&
 {
     if (!Impl::IsToplevel(focus) || !d_->native)
         return d_->x11.Type(focus, chars, stopOnEscape);
-    const bool watchEscape = stopOnEscape && d_->escape.Arm();
+    const bool watchEscape = stopOnEscape && d_->sway.Arm();
     const auto disarm = qScopeGuard([&] {
         if (watchEscape)
-            d_->escape.Disarm();
+            d_->sway.Disarm();
     });
     // The keys go wherever the desktop sends them: only while the target stays activated.
-    return d_->Keys().Type(chars, [this, focus, watchEscape]() -> std::optional<TypingResult::Stop> {
-        if (watchEscape && d_->escape.Pressed())
+    const auto check = [this, focus, watchEscape]() -> std::optional<TypingResult::Stop> {
+        if (watchEscape && d_->sway.Pressed())
             return TypingResult::Stop::Escape;
         d_->toplevels.Update();
         const std::optional<Toplevel> active = d_->toplevels.Activated();
         if (!active || active->id != focus)
             return TypingResult::Stop::FocusLost;
         return std::nullopt;
-    });
+    };
+    // A program using an input method through its toolkit (fcitx5's or IBus's module) hands
+    // our keys on to it: the input method is off while we type, and comes back once the
+    // target and the input method have had them.
+    const qint64 target = d_->sway.FocusedPid();
+    return d_->x11.TypeWithInputMethodOff(
+        [&](const std::vector<qint64>&) { return d_->Keys().Type(chars, check); },
+        [&](const std::vector<qint64>& servers) {
+            WaitUntilProcessesIdle(servers, target > 0 ? std::vector<qint64>{target} : std::vector<qint64>{},
+                                   kInputMethodCatchUp);
+        });
 }
 
 bool WaylandSessionDesktop::PressKey(SpecialKey key)

@@ -221,6 +221,14 @@ WindowId X11Desktop::FocusedWindow()
 
 TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape)
 {
+    return TypeWithInputMethodOff(
+        [&](const std::vector<qint64>& servers) { return d_->keyboard.Type(focus, chars, stopOnEscape, servers); },
+        [&](const std::vector<qint64>& servers) { d_->keyboard.WaitUntilHandled(focus, servers); });
+}
+
+TypingResult X11Desktop::TypeWithInputMethodOff(const std::function<TypingResult(const std::vector<qint64>&)>& type,
+                                                const std::function<void(const std::vector<qint64>&)>& waitUntilHandled)
+{
     InputMethod& inputMethod = d_->inputMethod;
     const bool reopen = inputMethod.CloseIfOpen();
     const auto reopenInputMethod = qScopeGuard([&] {
@@ -238,11 +246,11 @@ TypingResult X11Desktop::Type(WindowId focus, const QList<TypedChar>& chars, boo
     std::vector<qint64> servers = inputMethod.ServerProcesses();
     for (const qint64 pid : ibus.ServerProcesses())
         servers.push_back(pid);
-    TypingResult result = d_->keyboard.Type(focus, chars, stopOnEscape, servers);
+    TypingResult result = type(servers);
     // A key still on its way to the target when the input method comes back would be
     // composed after all.
     if (reopen || restore)
-        d_->keyboard.WaitUntilHandled(focus, servers);
+        waitUntilHandled(servers);
     // The switch has dropped whatever was composing: a reset right after would only cost time.
     d_->composingDropped = reopen;
     d_->x.DiscardEvents();

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace wk {
 
@@ -26,6 +28,11 @@ public:
     QString WindowTitle(WindowId window) override;
     WindowId FocusedWindow() override;
     TypingResult Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape) override;
+    // Types with `type` while the user's input method is switched off (fcitx5's group,
+    // IBus's global engine), given the processes the keys pass through; switches it back
+    // once `waitUntilHandled` returns. For keys sent by other means than X11's.
+    TypingResult TypeWithInputMethodOff(const std::function<TypingResult(const std::vector<qint64>& servers)>& type,
+                                        const std::function<void(const std::vector<qint64>& servers)>& waitUntilHandled);
     // Also clears what an earlier Wakuran left in the input method, once the lock is ours.
     InstanceLock LockSingleInstance(const QString& name, std::chrono::milliseconds wait) override;
     bool PressKey(SpecialKey key) override;

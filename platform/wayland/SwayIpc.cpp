@@ -1,4 +1,4 @@
-#include "platform/wayland/SwayEscape.h"
+#include "platform/wayland/SwayIpc.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,7 @@ constexpr char kMagic[] = "i3-ipc";
 constexpr int kMagicSize = 6;
 constexpr quint32 kRunCommand = 0;
 constexpr quint32 kSubscribe = 2;
+constexpr quint32 kGetTree = 4;
 constexpr quint32 kGetConfig = 9;
 constexpr quint32 kBindingEvent = 0x80000005u;
 constexpr int kAnswerCapMs = 1000;
@@ -150,7 +152,7 @@ bool Succeeded(const std::optional<QByteArray>& reply)
 
 } // namespace
 
-struct SwayEscape::Impl {
+struct SwayIpc::Impl {
     QByteArray path;
     QString command;  // what our binding runs, told apart from any other binding's
     std::unique_ptr<Connection> events;
@@ -166,7 +168,7 @@ struct SwayEscape::Impl {
     }
 };
 
-SwayEscape::SwayEscape(const QByteArray& socketPath) : d_(std::make_unique<Impl>())
+SwayIpc::SwayIpc(const QByteArray& socketPath) : d_(std::make_unique<Impl>())
 {
     d_->path = socketPath.isEmpty() ? qgetenv("SWAYSOCK") : socketPath;
     d_->command = u"nop wakuran-escape-%1"_s.arg(QCoreApplication::applicationPid());
@@ -183,17 +185,35 @@ SwayEscape::SwayEscape(const QByteArray& socketPath) : d_(std::make_unique<Impl>
     d_->usersOwn = bareEscape.match(text).hasMatch();
 }
 
-SwayEscape::~SwayEscape()
+SwayIpc::~SwayIpc()
 {
     Disarm();
 }
 
-bool SwayEscape::IsReady() const
+bool SwayIpc::IsReady() const
 {
     return !d_->path.isEmpty() && !d_->usersOwn && Connection(d_->path).IsOpen();
 }
 
-bool SwayEscape::Arm()
+qint64 SwayIpc::FocusedPid()
+{
+    Connection ask(d_->path);
+    const std::optional<QByteArray> tree = ask.Ask(kGetTree, {});
+    if (!tree)
+        return 0;
+    std::function<qint64(const QJsonObject&)> find = [&](const QJsonObject& node) -> qint64 {
+        if (node.value(u"focused"_s).toBool())
+            return node.value(u"pid"_s).toInteger();
+        for (const char* key : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1StringView(key)).toArray())
+                if (const qint64 pid = find(child.toObject()))
+                    return pid;
+        return 0;
+    };
+    return find(QJsonDocument::fromJson(*tree).object());
+}
+
+bool SwayIpc::Arm()
 {
     Disarm();
     if (d_->usersOwn)
@@ -211,7 +231,7 @@ bool SwayEscape::Arm()
     return d_->armed;
 }
 
-void SwayEscape::Disarm()
+void SwayIpc::Disarm()
 {
     if (d_->armed) {
         Connection commands(d_->path);
@@ -221,7 +241,7 @@ void SwayEscape::Disarm()
     d_->events.reset();
 }
 
-bool SwayEscape::Pressed()
+bool SwayIpc::Pressed()
 {
     if (d_->pressed || !d_->events)
         return d_->pressed;
