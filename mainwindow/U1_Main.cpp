@@ -238,10 +238,6 @@ void TF1_Main::FormCreate()
     });
     SetSplitModeIndicator();
     NoteClosingState();
-    if (const QString limits = desktop_.Limitations(); !limits.isEmpty()) {
-        ui->SB_Text->showMessage(limits, 30000);
-        ui->SB_Text->setToolTip(desktop_.LimitationsInFull());
-    }
     Timer1->start();
 }
 
@@ -264,6 +260,11 @@ void TF1_Main::FormShow()
     const ProfileFile profile = Profile();
     const QString dicName = ReadText(profile, SettingKey::DicPath);
     const QString cateName = ReadText(profile, SettingKey::CatePath);
+    // Once, when the window first shows: what this desktop cannot do.
+    if (const QString limits = desktop_.Limitations(); !limits.isEmpty()) {
+        ui->SB_Text->showMessage(limits, 30000);
+        ui->SB_Text->setToolTip(desktop_.LimitationsInFull());
+    }
     SortNo = StoredSortNo(dicName);
     CheckSortItem(SortNo);
     // The clipboard watch starts even when the database cannot be read yet.
