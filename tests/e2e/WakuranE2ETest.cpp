@@ -7,6 +7,7 @@
 #include "store/datetext/DateText.h"
 #include "store/datetext/RegionalSettings.h"
 #include "tests/store/ColumnOf.h"
+#include "tests/support/LibraryRows.h"
 #include "tests/support/TestFiles.h"
 #include "tests/x11/PrivateInputMethod.h"
 #include "tests/x11/ShownPopup.h"
@@ -346,34 +347,16 @@ protected:
     }
 
     // The phrases of the clipboard's category of today, in entry order.
-    QStringList todaysPhrases()
-    {
-        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
-        const RegionalSettings& regional = CurrentRegionalSettings();
-        const QString today = FormatDateTime(regional.shortDateFormat, Now(), regional);
-        Rows rows;
-        std::vector<int> autoNos;
-        LoadStrList(dm, StrListQuery(kClipboardDicName, today, 9), rows, autoNos);
-        return rows.items;
-    }
+    QStringList todaysPhrases() { return test::TodaysClipboardPhrases(dataFolder() + u"Wakuran.wkd"); }
 
     // The categories of the clipboard's dictionary, newest first.
     QStringList clipboardDays()
     {
         TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
-        Rows rows;
+        test::Rows rows;
         LoadCateList(dm, CateListQuery(kClipboardDicName), rows);
         return rows.items;
     }
-
-    struct Rows : ListTarget {
-        QStringList items;
-        void Clear() override { items.clear(); }
-        void Add(const QString& item) override { items.append(item); }
-        void SetItem(int, const QString&) override {}
-        int Count() const override { return static_cast<int>(items.size()); }
-        void Select(int) override {}
-    };
 
     test::TempFolder dir;
     X11Desktop desktop;

@@ -5,10 +5,8 @@
 #include "settings/ProfileFile.h"
 #include "store/Data.h"
 #include "store/DataModule.h"
-#include "core/Clock.h"
-#include "store/datetext/DateText.h"
-#include "store/datetext/RegionalSettings.h"
 #include "platform/wayland/WaylandTyping.h"
+#include "tests/support/LibraryRows.h"
 #include "tests/wayland/VirtualPointer.h"
 #include "tests/wayland/WaylandSupport.h"
 
@@ -58,19 +56,25 @@ QPoint ScreenPosition(WindowId window)
     return {x, y};
 }
 
-// Double-clicks the first phrase until something arrives in the target (Wakuran notices
-// the target on its timer; until then a double-click sends nothing).
-::testing::AssertionResult SendFirstPhrase(VirtualPointer& pointer, WindowId main, const Target& target)
+// Clicks a control of Wakuran's window until something arrives in the target (Wakuran
+// notices the target on its timer; until then a click sends nothing).
+::testing::AssertionResult SendWith(VirtualPointer& pointer, WindowId main, QPoint control, int clicks,
+                                    const Target& target)
 {
-    const QPoint row = ScreenPosition(main) + kFirstPhrase;
     const qsizetype before = target.Output().size();
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!pointer.Click(row, 2))
+        if (!pointer.Click(ScreenPosition(main) + control, clicks))
             return ::testing::AssertionFailure() << "the pointer could not click";
         if (WaitUntil([&] { return target.Output().size() > before; }, 3s))
             return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "nothing arrived";
+}
+
+// Double-clicks the first phrase until something arrives.
+::testing::AssertionResult SendFirstPhrase(VirtualPointer& pointer, WindowId main, const Target& target)
+{
+    return SendWith(pointer, main, kFirstPhrase, 2, target);
 }
 
 class WakuranSession : public testing::Test {
@@ -93,26 +97,8 @@ protected:
 
     QString dataFolder() const { return dir_.path() + u"/data/Wakuran/"_s; }
 
-    struct Rows : ListTarget {
-        QStringList items;
-        void Clear() override { items.clear(); }
-        void Add(const QString& item) override { items.append(item); }
-        void SetItem(int, const QString&) override {}
-        int Count() const override { return static_cast<int>(items.size()); }
-        void Select(int) override {}
-    };
-
     // The phrases of the clipboard's category of today, in entry order.
-    QStringList todaysPhrases()
-    {
-        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
-        const RegionalSettings& regional = CurrentRegionalSettings();
-        const QString today = FormatDateTime(regional.shortDateFormat, Now(), regional);
-        Rows rows;
-        std::vector<int> autoNos;
-        LoadStrList(dm, StrListQuery(kClipboardDicName, today, 9), rows, autoNos);
-        return rows.items;
-    }
+    QStringList todaysPhrases() { return wk::test::TodaysClipboardPhrases(dataFolder() + u"Wakuran.wkd"); }
 
     // A phrase in a category of its own, shown in the list when Wakuran starts.
     void addPhrase(const QString& text)
@@ -228,12 +214,7 @@ TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
     // 貼: the phrase goes through the clipboard and Ctrl+V.
     VirtualPointer pointer;
     ASSERT_TRUE(pointer.IsReady());
-    bool arrived = false;
-    for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-        ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kSendThroughClipboard));
-        arrived = WaitUntil([&] { return !pasteTarget.Output().isEmpty(); }, 3s);
-    }
-    ASSERT_TRUE(arrived) << "nothing was pasted";
+    ASSERT_TRUE(SendWith(pointer, main, kSendThroughClipboard, 1, pasteTarget));
     EXPECT_TRUE(pasteTarget.Holds("貼り付け 📋 text"));
     EXPECT_EQ(FocusedPid(), pasteTarget.Pid());
 
