@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless KWin desktop (with Xwayland) and ends the desktop
 # afterwards.
-#   scripts/kde-session.sh [--grant PROGRAM]... COMMAND [ARGS...]
+#   scripts/kde-session.sh [--grant-none | --grant PROGRAM...] COMMAND [ARGS...]
 # KWin offers fake input and its window list only to programs a menu entry grants them
 # to; the session has such an entry for COMMAND and for each PROGRAM, in a data folder of
-# its own. As root, KWin and the command run as the system user wakuran-test (made here
+# its own (with --grant-none, for none). As root, KWin and the command run as the system user wakuran-test (made here
 # when missing); otherwise as the calling user. The command sees WAYLAND_DISPLAY, DISPLAY
 # (Xwayland), its own XDG_RUNTIME_DIR and the desktop's private session bus. The exit
 # status is the command's, or 77 (the test runner's "skipped") when the desktop itself
@@ -18,13 +18,23 @@ skip() {
   exit 77
 }
 
+usage="usage: $0 [--grant-none | --grant PROGRAM...] COMMAND [ARGS...]"
 grants=()
-while [ "${1:-}" = --grant ]; do
-  [ $# -ge 2 ] || { echo "usage: $0 [--grant PROGRAM]... COMMAND [ARGS...]" >&2; exit 2; }
-  grants+=("$2")
-  shift 2
+grant_command=yes
+while :; do
+  case "${1:-}" in
+    --grant)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      grants+=("$2")
+      shift 2 ;;
+    --grant-none)
+      grant_command=no
+      shift ;;
+    *) break ;;
+  esac
 done
-[ $# -ge 1 ] || { echo "usage: $0 [--grant PROGRAM]... COMMAND [ARGS...]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+[ "$grant_command" = no ] || grants+=("$1")
 kwin=$(command -v kwin_wayland) || skip "kwin_wayland is not installed (scripts/install-deps.sh)"
 command -v Xwayland >/dev/null || skip "Xwayland is not installed (scripts/install-deps.sh)"
 command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (scripts/install-deps.sh)"
@@ -68,7 +78,7 @@ resolve() {
 }
 mkdir -p "$runtime/share/applications"
 n=0
-for program in "$1" "${grants[@]}"; do
+for program in "${grants[@]}"; do
   n=$((n + 1))
   cat >"$runtime/share/applications/org.wakuran.test$n.desktop" <<EOF
 [Desktop Entry]
@@ -86,6 +96,12 @@ home="$runtime/home"
 xdg_runtime="$runtime/xdg"
 mkdir -p "$home" "$xdg_runtime"
 chmod 0700 "$xdg_runtime"
+# New windows take the focus, as on sway: the tests wait for it before typing.
+mkdir -p "$home/.config"
+cat >"$home/.config/kwinrc" <<EOF
+[Windows]
+FocusStealingPreventionLevel=0
+EOF
 [ ${#as_user[@]} -eq 0 ] || chown -R "$test_user:" "$home" "$xdg_runtime"
 # A home of its own: KWin's settings and the menu cache stay out of the user's.
 session_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY

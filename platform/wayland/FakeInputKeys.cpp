@@ -15,6 +15,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <QHash>
+#include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kKeyGap = 1ms;
 // How long a window has to ask for a pasted run after Ctrl+V, and to take it.
 constexpr auto kPasteCap = 3s;
+// A window reads a paste in its own time after it has all of it, and GTK drops a paste still
+// being read when the clipboard changes, and handles keys sent meanwhile before it: the
+// next key, the next run and the user's text wait this long after a window took a run.
+constexpr auto kPasteSettle = 100ms;
 constexpr auto kAnswerCap = 3s;
 // The paste's copy is marked as password managers mark theirs, so that clipboard histories
 // (ours included) keep none of it.
@@ -94,9 +100,28 @@ struct FakeInputKeys::Impl {
     QByteArray pasteUtf8;
     QByteArray pasteLatin1;
     int asked = 0;
-    std::vector<zwlr_data_control_offer_v1*> offers;
+    Clock::time_point served;  // when a window last took a run
+    struct Offer {
+        zwlr_data_control_offer_v1* proxy = nullptr;
+        bool fromUs = false;  // a copy this process made, served from its event loop
+    };
+    std::vector<std::unique_ptr<Offer>> offers;
+    QByteArray ownCopyPrefix;
+    bool selectionFromUs = false;
+    quint64 selections = 0;
+    quint64 givenBackAt = 0;  // the selection our give-back made, while none came after it
+    QString givenBack;
     // Gives the user's text back; its copies are served from the event loop.
     std::unique_ptr<DataControlClipboard> clipboard;
+    // The user's text while a paste holds the clipboard; it is given back from the event loop
+    // once the window has had time to read the paste.
+    struct UsersText {
+        enum class Kind { Text, Empty, Unknown } kind = Kind::Empty;
+        QString text;
+    };
+    std::optional<UsersText> usersText;
+    QObject context;
+    QTimer giveBack;
 
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
     {
@@ -206,23 +231,46 @@ struct FakeInputKeys::Impl {
         }
     }
 
-    // The data-control device: its offers are others' copies, which we never read here.
-    static void DataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
+    // The data-control device: its offers are copies, read here only to tell our own.
+    static void DataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy)
     {
-        static_cast<Impl*>(data)->offers.push_back(offer);
+        auto* self = static_cast<Impl*>(data);
+        auto offer = std::make_unique<Offer>();
+        offer->proxy = proxy;
+        zwlr_data_control_offer_v1_add_listener(proxy, &kOfferListener, self);
+        self->offers.push_back(std::move(offer));
     }
-    void DropOffersBut(zwlr_data_control_offer_v1* kept)
+    static void OfferType(void* data, zwlr_data_control_offer_v1* proxy, const char* type)
     {
-        for (zwlr_data_control_offer_v1* offer : offers)
-            if (offer != kept)
-                zwlr_data_control_offer_v1_destroy(offer);
-        offers.clear();
-        if (kept)
-            offers.push_back(kept);
+        auto* self = static_cast<Impl*>(data);
+        if (!QByteArray(type).startsWith(self->ownCopyPrefix))
+            return;
+        for (const auto& offer : self->offers)
+            if (offer->proxy == proxy)
+                offer->fromUs = true;
     }
+    static constexpr zwlr_data_control_offer_v1_listener kOfferListener{&OfferType};
+    void DropOffersBut(zwlr_data_control_offer_v1* kept, zwlr_data_control_offer_v1* alsoKept = nullptr)
+    {
+        std::erase_if(offers, [&](const std::unique_ptr<Offer>& offer) {
+            if (offer->proxy == kept || (alsoKept && offer->proxy == alsoKept))
+                return false;
+            zwlr_data_control_offer_v1_destroy(offer->proxy);
+            return true;
+        });
+    }
+    zwlr_data_control_offer_v1* selectionOffer = nullptr;
+    zwlr_data_control_offer_v1* primaryOffer = nullptr;
     static void Selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
     {
-        static_cast<Impl*>(data)->DropOffersBut(offer);
+        auto* self = static_cast<Impl*>(data);
+        ++self->selections;
+        self->selectionFromUs = false;
+        for (const auto& known : self->offers)
+            if (offer && known->proxy == offer)
+                self->selectionFromUs = known->fromUs;
+        self->selectionOffer = offer;
+        self->DropOffersBut(self->selectionOffer, self->primaryOffer);
     }
     static void DeviceFinished(void* data, zwlr_data_control_device_v1* device)
     {
@@ -232,7 +280,9 @@ struct FakeInputKeys::Impl {
     }
     static void PrimarySelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
     {
-        static_cast<Impl*>(data)->DropOffersBut(offer);
+        auto* self = static_cast<Impl*>(data);
+        self->primaryOffer = offer;
+        self->DropOffersBut(self->selectionOffer, self->primaryOffer);
     }
     static constexpr zwlr_data_control_device_v1_listener kDeviceListener{&DataOffer, &Selection, &DeviceFinished,
                                                                            &PrimarySelection};
@@ -250,8 +300,10 @@ struct FakeInputKeys::Impl {
                 bytes = self->pasteLatin1;
             else
                 bytes = self->pasteUtf8;
-            if (WriteAll(fd, bytes) && std::strcmp(type, kSecretHint) != 0)
+            if (WriteAll(fd, bytes) && std::strcmp(type, kSecretHint) != 0) {
                 ++self->asked;
+                self->served = Clock::now();
+            }
         }
         close(fd);
     }
@@ -366,6 +418,9 @@ struct FakeInputKeys::Impl {
     // One key with its modifier, handled by KWin before this returns.
     bool Tap(uint32_t code, std::optional<uint32_t> modifier)
     {
+        // GTK inserts a paste once it has read it in its own time: a key sent sooner is
+        // handled before it.
+        Settle();
         const auto next = lastKey + kKeyGap;
         if (Clock::now() < next)
             std::this_thread::sleep_until(next);
@@ -379,15 +434,22 @@ struct FakeInputKeys::Impl {
         return Roundtrip();
     }
 
-    // The text the clipboard holds now, read as any reader would.
-    std::optional<QString> ClipboardText()
+    // The text the clipboard holds now, read as any reader would. A copy of this process is
+    // served from this thread's event loop, which waits while we type: the text we gave back
+    // is known; another (the main window's paste) cannot be read now.
+    UsersText ClipboardText()
     {
+        Pump(0ms);
+        if (givenBackAt != 0 && selections == givenBackAt)
+            return {UsersText::Kind::Text, givenBack};
+        if (selectionFromUs)
+            return {UsersText::Kind::Unknown, {}};
         if (!clipboard || !clipboard->IsReady())
-            return std::nullopt;
+            return {UsersText::Kind::Unknown, {}};
         const ClipboardContent content = clipboard->OpenReader()->Read();
         if (content.text.isEmpty())
-            return std::nullopt;
-        return content.text;
+            return {UsersText::Kind::Empty, {}};
+        return {UsersText::Kind::Text, content.text};
     }
 
     enum class Pasted { Yes, NotAsked, Lost };
@@ -397,6 +459,7 @@ struct FakeInputKeys::Impl {
     {
         if (!dataControl || !device)
             return Pasted::NotAsked;
+        Settle();
         if (source)
             zwlr_data_control_source_v1_destroy(source);
         pasteUtf8 = text.toUtf8();
@@ -420,13 +483,41 @@ struct FakeInputKeys::Impl {
         return asked > 0 ? Pasted::Yes : Pasted::NotAsked;
     }
 
-    void GiveBack(const std::optional<QString>& before)
+    void Settle()
     {
-        if (before && clipboard) {
-            clipboard->SetText(*before);
+        if (served != Clock::time_point() && Clock::now() < served + kPasteSettle)
+            std::this_thread::sleep_until(served + kPasteSettle);
+    }
+
+    void GiveBack()
+    {
+        giveBack.stop();
+        if (!usersText)
+            return;
+        Settle();
+        // Whoever copied since (the user, or we for a paste of our own) keeps the clipboard.
+        Pump(0ms);
+        if (!source) {
+            usersText.reset();
+            return;
+        }
+        // What we could not read stays replaced by the paste (marked secret, so no history
+        // keeps it).
+        if (usersText->kind == UsersText::Kind::Unknown) {
+            usersText.reset();
+            return;
+        }
+        if (usersText->kind == UsersText::Kind::Text && clipboard) {
+            clipboard->SetText(usersText->text);
+            // Its selection, once it is here: the text while no other copy came.
+            if (Roundtrip() && Roundtrip() && selectionFromUs) {
+                givenBackAt = selections;
+                givenBack = usersText->text;
+            }
         } else if (device) {
             zwlr_data_control_device_v1_set_selection(device, nullptr);
         }
+        usersText.reset();
         if (source) {
             zwlr_data_control_source_v1_destroy(source);
             source = nullptr;
@@ -437,6 +528,8 @@ struct FakeInputKeys::Impl {
 
 FakeInputKeys::FakeInputKeys(const char* display) : d_(std::make_unique<Impl>())
 {
+    d_->giveBack.setSingleShot(true);
+    QObject::connect(&d_->giveBack, &QTimer::timeout, &d_->context, [impl = d_.get()] { impl->GiveBack(); });
     d_->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     d_->display = wl_display_connect(display);
     if (!d_->display) {
@@ -464,6 +557,7 @@ FakeInputKeys::FakeInputKeys(const char* display) : d_(std::make_unique<Impl>())
     }
     org_kde_kwin_fake_input_authenticate(d_->fakeInput, "Wakuran", "登録した定型文を作業中のウィンドウへ入力します");
     if (d_->dataControl) {
+        d_->ownCopyPrefix = "application/x-wakuran-copy;id=" + QByteArray::number(qint64(getpid())) + '.';
         d_->device = zwlr_data_control_manager_v1_get_data_device(d_->dataControl, d_->seat);
         zwlr_data_control_device_v1_add_listener(d_->device, &Impl::kDeviceListener, d_.get());
         d_->clipboard = std::make_unique<DataControlClipboard>(display);
@@ -479,6 +573,7 @@ FakeInputKeys::FakeInputKeys(const char* display) : d_(std::make_unique<Impl>())
 FakeInputKeys::~FakeInputKeys()
 {
     if (d_->display) {
+        d_->GiveBack();
         if (d_->source)
             zwlr_data_control_source_v1_destroy(d_->source);
         d_->DropOffersBut(nullptr);
@@ -525,10 +620,11 @@ TypingResult FakeInputKeys::Type(const QList<TypedChar>& chars, const Check& che
         result.stop = TypingResult::Stop::NoKeyboard;
         return result;
     }
-    std::optional<std::optional<QString>> before;  // the user's clipboard, once we take it
     auto finish = [&](TypingResult::Stop stop) {
-        if (before)
-            d_->GiveBack(*before);
+        if (d_->usersText) {
+            const auto left = d_->served + kPasteSettle - Clock::now();
+            d_->giveBack.start(std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(left)));
+        }
         result.stop = stop;
         return result;
     };
@@ -562,8 +658,9 @@ TypingResult FakeInputKeys::Type(const QList<TypedChar>& chars, const Check& che
             run.append(uint(c));
             pauses += chars[end].pause;
         }
-        if (!before)
-            before = d_->ClipboardText();
+        // Still ours from a paste before, the user's text is kept from then.
+        if (!d_->usersText)
+            d_->usersText = d_->ClipboardText();
         const Impl::Pasted pasted =
             d_->Paste(QString::fromUcs4(reinterpret_cast<const char32_t*>(run.constData()), run.size()));
         if (pasted == Impl::Pasted::Lost)

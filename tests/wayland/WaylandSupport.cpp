@@ -33,8 +33,23 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap)
     return true;
 }
 
+namespace {
+std::function<qint64()>& FocusedPidSource()
+{
+    static std::function<qint64()> source;
+    return source;
+}
+} // namespace
+
+void SetFocusedPidSource(std::function<qint64()> source)
+{
+    FocusedPidSource() = std::move(source);
+}
+
 qint64 FocusedPid()
 {
+    if (FocusedPidSource())
+        return FocusedPidSource()();
     QProcess swaymsg;
     swaymsg.start(u"swaymsg"_s, {u"-r"_s, u"-t"_s, u"get_tree"_s});
     if (!swaymsg.waitForFinished(10000))
@@ -91,6 +106,10 @@ Target::Target(Kind kind, const std::optional<Copy>& copy) : kind_(kind)
         process_.setProgram(u"foot"_s);
         process_.setArguments({u"--log-level=warning"_s, u"sh"_s, u"-c"_s, u"stty raw -echo && exec cat > \"$0\""_s, out_});
         break;
+    case Kind::Xterm:
+        process_.setProgram(u"xterm"_s);
+        process_.setArguments({u"-e"_s, u"sh"_s, u"-c"_s, u"stty raw -echo && exec cat > \"$0\""_s, out_});
+        break;
     case Kind::Gtk:
         env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
         // The X11 tests' window cannot copy; this one, alike otherwise, can.
@@ -123,7 +142,7 @@ Target::~Target()
         return ::testing::AssertionFailure() << "the window of " << process_.program().toStdString()
                                              << " never got the focus (focused pid " << FocusedPid() << ")";
     // The terminal's shell makes the file once the terminal is raw.
-    if (kind_ == Kind::Foot && !WaitUntil([&] { return QFile::exists(out_); }, kStartCap))
+    if (IsTerminal() && !WaitUntil([&] { return QFile::exists(out_); }, kStartCap))
         return ::testing::AssertionFailure() << "the terminal's shell never started";
     return ::testing::AssertionSuccess();
 }
