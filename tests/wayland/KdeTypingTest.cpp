@@ -100,17 +100,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             return;
         windows_ = std::make_unique<PlasmaWindows>();
-        test::SetFocusedPidSource([] {
-            windows_->Update();
-            const std::optional<Toplevel> active = windows_->Activated();
-            return active ? windows_->Pid(active->id) : 0;
-        });
     }
-    static void TearDownTestSuite()
-    {
-        test::SetFocusedPidSource({});
-        windows_.reset();
-    }
+    static void TearDownTestSuite() { windows_.reset(); }
 
     void SetUp() override
     {

@@ -1,5 +1,6 @@
-// Wakuran itself on a wlroots desktop (headless sway with Xwayland): its windows run on
-// Xwayland, the programs it types into run natively.
+// Wakuran itself on a wlroots desktop (headless sway with Xwayland), or on KWin (the
+// WakuranOnWayland cases): its windows run on Xwayland, the programs it types into run
+// natively (xterm, for KWin where foot cannot run, on Xwayland too).
 #include "platform/x11/X11Desktop.h"
 #include "settings/ActiveSettings.h"
 #include "settings/ProfileFile.h"
@@ -245,12 +246,14 @@ TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
-                         testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt),
+                         testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt,
+                                         Target::Kind::Xterm),
                          [](const testing::TestParamInfo<Target::Kind>& param) {
                              switch (param.param) {
                              case Target::Kind::Foot: return "Foot";
                              case Target::Kind::Gtk: return "Gtk";
                              case Target::Kind::Qt: return "Qt";
+                             case Target::Kind::Xterm: return "Xterm";
                              }
                              return "";
                          });

@@ -1,5 +1,7 @@
 #include "tests/wayland/WaylandSupport.h"
 
+#include "platform/wayland/PlasmaWindows.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -33,23 +35,15 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap)
     return true;
 }
 
-namespace {
-std::function<qint64()>& FocusedPidSource()
-{
-    static std::function<qint64()> source;
-    return source;
-}
-} // namespace
-
-void SetFocusedPidSource(std::function<qint64()> source)
-{
-    FocusedPidSource() = std::move(source);
-}
-
 qint64 FocusedPid()
 {
-    if (FocusedPidSource())
-        return FocusedPidSource()();
+    // Elsewhere than on sway: KWin, whose window list names each window's process.
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        static PlasmaWindows windows;
+        windows.Update();
+        const std::optional<Toplevel> active = windows.Activated();
+        return active ? windows.Pid(active->id) : 0;
+    }
     QProcess swaymsg;
     swaymsg.start(u"swaymsg"_s, {u"-r"_s, u"-t"_s, u"get_tree"_s});
     if (!swaymsg.waitForFinished(10000))

@@ -17,10 +17,8 @@ namespace wk::wayland::test {
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap);
 
-// The process id of the window sway gives the keyboard to, 0 for none; on another desktop,
-// what the source set here says.
+// The process id of the window sway (or KWin) gives the keyboard to, 0 for none.
 qint64 FocusedPid();
-void SetFocusedPidSource(std::function<qint64()> source);
 
 // Controls shown as escapes, so that a failure message shows every byte.
 std::string Visible(const QByteArray& text);
