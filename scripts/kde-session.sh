@@ -107,7 +107,7 @@ EOF
 session_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY
   XDG_RUNTIME_DIR="$xdg_runtime" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
   XDG_DATA_HOME="$home/.local/share" XDG_DATA_DIRS="$runtime/share:/usr/local/share:/usr/share"
-  XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true QT_QPA_PLATFORM=wayland
+  XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true
   LANG="${LANG:-C.UTF-8}" LC_ALL="${LC_ALL:-C.UTF-8}")
 
 "${as_user[@]}" "${session_env[@]}" dbus-daemon --session --fork --nopidfile \

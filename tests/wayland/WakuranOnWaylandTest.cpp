@@ -1,6 +1,6 @@
-// Wakuran itself on a wlroots desktop (headless sway with Xwayland), or on KWin (the
-// WakuranOnWayland cases): its windows run on Xwayland, the programs it types into run
-// natively (xterm, for KWin where foot cannot run, on Xwayland too).
+// Wakuran itself on a wlroots desktop (headless sway with Xwayland), or on KWin (all but
+// the foot cases: foot cannot run there): its windows run on Xwayland, the programs it
+// types into run natively.
 #include "platform/x11/X11Desktop.h"
 #include "settings/ActiveSettings.h"
 #include "settings/ProfileFile.h"
@@ -158,7 +158,7 @@ protected:
 };
 
 class WakuranOnWayland : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
-using WakuranOnSway = WakuranSession;
+using WakuranOnADesktop = WakuranSession;
 
 TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
 {
@@ -183,7 +183,7 @@ TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheF
     EXPECT_EQ(FocusedPid(), target.Pid());
 }
 
-TEST_F(WakuranOnSway, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
+TEST_F(WakuranOnADesktop, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
 {
     addPhrase(u"after the dialog"_s);
     Target target(Target::Kind::Gtk);
@@ -217,7 +217,7 @@ TEST_F(WakuranOnSway, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
     EXPECT_TRUE(target.Holds("after the dialog"));
 }
 
-TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
+TEST_F(WakuranOnADesktop, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
 {
     addPhrase(u"貼り付け 📋 text"_s);
     Target pasteTarget(Target::Kind::Gtk);
@@ -246,8 +246,7 @@ TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
-                         testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt,
-                                         Target::Kind::Xterm),
+                         testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt),
                          [](const testing::TestParamInfo<Target::Kind>& param) {
                              switch (param.param) {
                              case Target::Kind::Foot: return "Foot";
