@@ -62,6 +62,11 @@ struct Key {
     bool shift = false;
 };
 
+int Rank(const Key& key)
+{
+    return (key.code + 8 > 255 ? 2 : 0) + (key.shift ? 1 : 0);
+}
+
 bool IsKeypad(xkb_keysym_t keysym)
 {
     return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_Equal;
@@ -225,8 +230,11 @@ struct FakeInputKeys::Impl {
                 if (ch == 0 || IsKeypad(keysym))
                     continue;
                 const auto known = keys.constFind(ch);
-                if (known == keys.cend() || (known->shift && plain))
-                    keys.insert(ch, Key{evdev, !plain});
+                // Keys above X11's keycodes (KEY_DOLLAR and kin) never reach the programs on
+                // Xwayland: any other key first, then one without Shift.
+                const Key candidate{evdev, !plain};
+                if (known == keys.cend() || Rank(candidate) < Rank(*known))
+                    keys.insert(ch, candidate);
             }
         }
     }

@@ -137,7 +137,16 @@ struct Phrase {
     std::chrono::milliseconds pause;
 };
 
+QString PrintableAscii()
+{
+    QString text;
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        text += QChar(c);
+    return text;
+}
+
 const Phrase kPhrases[] = {
+    {"every printable ASCII character, twice, without pause", PrintableAscii().repeated(2) + u'\r', 0ms},
     {"ASCII, Tab and Return, with the main window's pause", u"Hello, world!\tA~\\{}|\"'<>?\r2nd line\r"_s, 10ms},
     {"kana, kanji and emoji among ASCII, without pause", u"Hello\tあいう　漢字カナ😀👍é\rline 2 ~\\{}\r"_s, 0ms},
     {"pasted characters only", u"日本語の文😀"_s, 0ms},
@@ -194,7 +203,11 @@ TEST_F(KdeTypingTest, XtermGetsTheKeysAndCountsNoPasteItRefused)
     ASSERT_TRUE(target.Holds("a\rB\t\t\r\x16"));
 
     EXPECT_EQ(keys.Type(Chars(u"xyあいz"_s, 0ms)), (TypingResult{2, 0, TypingResult::Stop::NoKeyboard}));
-    EXPECT_TRUE(target.Holds("a\rB\t\t\r\x16xy\x16"));
+    ASSERT_TRUE(target.Holds("a\rB\t\t\r\x16xy\x16"));
+    // An X11 program sees no key above X11's keycodes (KWin's keymap has $ on one as well).
+    const QString ascii = PrintableAscii().repeated(2);
+    EXPECT_EQ(keys.Type(Chars(ascii, 0ms)), (TypingResult{int(ascii.size()), 0, TypingResult::Stop::Completed}));
+    EXPECT_TRUE(target.Holds("a\rB\t\t\r\x16xy\x16" + ascii.toUtf8()));
     EXPECT_TRUE(ClipboardHolds(kUsersCopy));
 }
 
