@@ -503,8 +503,9 @@ struct FakeInputKeys::Impl {
         if (!usersText)
             return;
         Settle();
-        // Whoever copied since (the user, or we for a paste of our own) keeps the clipboard.
-        Pump(0ms);
+        // Whoever copied since (the user, or the main window for a paste of its own) keeps
+        // the clipboard.
+        Roundtrip();
         if (!source) {
             usersText.reset();
             return;
@@ -627,6 +628,11 @@ TypingResult FakeInputKeys::Type(const QList<TypedChar>& chars, const Check& che
     if (!d_->Pump(0ms)) {
         result.stop = TypingResult::Stop::NoKeyboard;
         return result;
+    }
+    // A copy made since the last paste is the user's text now.
+    if (d_->usersText && !d_->source) {
+        d_->giveBack.stop();
+        d_->usersText.reset();
     }
     auto finish = [&](TypingResult::Stop stop) {
         if (d_->usersText) {

@@ -182,6 +182,32 @@ TEST_F(KdeTypingTest, QtWindowGetsEveryCharacterAndTheClipboardBack)
     ExpectPhrasesArrive(Target::Kind::Qt);
 }
 
+// A copy the user makes between two typings, before the first one's paste was given back,
+// is what the second one gives back.
+TEST_F(KdeTypingTest, GtkWindowCopyMadeBetweenTwoTypingsIsKept)
+{
+    Target copier(Target::Kind::Gtk, Target::Copy{kUsersCopy.toUtf8()});
+    ASSERT_TRUE(copier.Start());
+    ASSERT_EQ(ClipboardText(), kUsersCopy);
+    Target target(Target::Kind::Gtk);
+    ASSERT_TRUE(target.Start());
+    FakeInputKeys keys;
+    ASSERT_TRUE(keys.IsReady()) << keys.Problem().toStdString();
+    EXPECT_EQ(keys.Type(Chars(u"一つ目"_s, 0ms)).sent, 3);
+    ASSERT_TRUE(target.Holds("一つ目"));
+    // The event loop has not run: the paste still holds the clipboard when this copies.
+    const QString later = u"後のコピー 2"_s;
+    Target laterCopier(Target::Kind::Gtk, Target::Copy{later.toUtf8()});
+    ASSERT_TRUE(laterCopier.Start());
+    // Its copy, read without the event loop (the paste, served only while typing, is not).
+    DataControlClipboard clipboard;
+    const auto reader = clipboard.OpenReader();
+    ASSERT_TRUE(test::WaitUntil([&] { return reader->Read().text == later; }, kCap)) << "the window never copied";
+    EXPECT_EQ(keys.Type(Chars(u"二つ目"_s, 0ms)).sent, 3);
+    EXPECT_TRUE(laterCopier.Holds("二つ目"));
+    EXPECT_TRUE(ClipboardHolds(later));
+}
+
 // A terminal (on Xwayland: foot cannot run on KWin's virtual output) takes keys exactly, and
 // Ctrl+V as a control character, not as a paste: a character only a paste brings ends the
 // typing there, and counts nothing it did not bring.
