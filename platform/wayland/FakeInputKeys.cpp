@@ -93,7 +93,6 @@ struct FakeInputKeys::Impl {
 
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
-    quint64 keymaps = 0;
     QHash<char32_t, Key> keys;  // what the keymap makes, and with which key
     uint32_t shiftCode = KEY_LEFTSHIFT;
     uint32_t controlCode = KEY_LEFTCTRL;
@@ -187,7 +186,6 @@ struct FakeInputKeys::Impl {
         if (keymap)
             xkb_keymap_unref(keymap);
         keymap = next;
-        ++keymaps;
         keys.clear();
         const xkb_mod_index_t shiftIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
         const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << shiftIndex;
