@@ -34,6 +34,9 @@ packages=(
   # Wakuran itself runs on Xwayland inside a Wayland session (its windows bypass the
   # compositor's focus rules that way)
   xwayland
+  # KDE Plasma's compositor, headless, for the tests there, and the descriptions of its
+  # window list and fake input to build with
+  kwin-wayland plasma-wayland-protocols
 )
 
 missing=()

@@ -31,6 +31,10 @@ lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
 dpkg-deb -x "$deb" "$work/root"
 usr="$work/root/usr"
 desktop-file-validate "$usr/share/applications/org.wakuran.Wakuran.desktop" || fail "menu entry"
+# KWin grants fake input and its window list to the program the entry names by full path.
+grep -qx 'Exec=/usr/bin/wakuran' "$usr/share/applications/org.wakuran.Wakuran.desktop" || fail "menu entry's Exec"
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management' \
+  "$usr/share/applications/org.wakuran.Wakuran.desktop" || fail "menu entry's grant on KDE Plasma"
 appstreamcli validate --no-net "$usr/share/metainfo/org.wakuran.Wakuran.metainfo.xml" >/dev/null || fail "metainfo"
 for size in 16 22 24 32 48 64 128 256; do
   file "$usr/share/icons/hicolor/${size}x${size}/apps/org.wakuran.Wakuran.png" | grep -q "$size x $size" \

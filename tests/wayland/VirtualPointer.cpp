@@ -2,6 +2,7 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-qual"
+#include "fake-input-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #pragma GCC diagnostic pop
 
@@ -32,8 +33,9 @@ struct VirtualPointer::Impl {
     wl_seat* seat = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    org_kde_kwin_fake_input* fakeInput = nullptr;
 
-    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
     {
         auto* self = static_cast<Impl*>(data);
         if (!self->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
@@ -41,6 +43,9 @@ struct VirtualPointer::Impl {
         else if (!self->manager && std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
             self->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
                 wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+        else if (!self->fakeInput && version >= 3 && std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0)
+            self->fakeInput = static_cast<org_kde_kwin_fake_input*>(
+                wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
     }
     static void GlobalRemove(void*, wl_registry*, uint32_t) {}
     static constexpr wl_registry_listener kRegistryListener{&Global, &GlobalRemove};
@@ -56,6 +61,8 @@ VirtualPointer::VirtualPointer() : d_(std::make_unique<Impl>())
     wl_display_roundtrip(d_->display);
     if (d_->manager && d_->seat)
         d_->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(d_->manager, d_->seat);
+    if (d_->fakeInput)
+        org_kde_kwin_fake_input_authenticate(d_->fakeInput, "Wakuran tests", "clicks");
     wl_display_roundtrip(d_->display);
 }
 
@@ -65,6 +72,8 @@ VirtualPointer::~VirtualPointer()
         return;
     if (d_->pointer)
         zwlr_virtual_pointer_v1_destroy(d_->pointer);
+    if (d_->fakeInput)
+        org_kde_kwin_fake_input_destroy(d_->fakeInput);
     if (d_->manager)
         zwlr_virtual_pointer_manager_v1_destroy(d_->manager);
     if (d_->seat)
@@ -75,13 +84,24 @@ VirtualPointer::~VirtualPointer()
 
 bool VirtualPointer::IsReady() const
 {
-    return d_->pointer && wl_display_get_error(d_->display) == 0;
+    return (d_->pointer || d_->fakeInput) && wl_display_get_error(d_->display) == 0;
 }
 
 bool VirtualPointer::Click(QPoint at, int count)
 {
     if (!IsReady())
         return false;
+    if (!d_->pointer) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(d_->fakeInput, wl_fixed_from_int(at.x()),
+                                                        wl_fixed_from_int(at.y()));
+        if (wl_display_roundtrip(d_->display) < 0)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        }
+        return wl_display_roundtrip(d_->display) >= 0;
+    }
     zwlr_virtual_pointer_v1_motion_absolute(d_->pointer, Now(), uint32_t(at.x()), uint32_t(at.y()), kWidth, kHeight);
     zwlr_virtual_pointer_v1_frame(d_->pointer);
     if (wl_display_roundtrip(d_->display) < 0)

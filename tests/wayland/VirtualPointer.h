@@ -7,7 +7,8 @@
 namespace wk::wayland::test {
 
 // A pointer of the desktop's own seat that the tests move and click (wlroots' virtual
-// pointer): the compositor handles its clicks as a user's, focus rules included.
+// pointer, or KWin's fake input): the compositor handles its clicks as a user's, focus
+// rules included.
 class VirtualPointer {
 public:
     VirtualPointer();

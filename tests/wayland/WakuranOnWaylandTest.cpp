@@ -1,5 +1,6 @@
-// Wakuran itself on a wlroots desktop (headless sway with Xwayland): its windows run on
-// Xwayland, the programs it types into run natively.
+// Wakuran itself on a wlroots desktop (headless sway with Xwayland), or on KWin (all but
+// the foot cases: foot cannot run there): its windows run on Xwayland, the programs it
+// types into run natively.
 #include "platform/x11/X11Desktop.h"
 #include "settings/ActiveSettings.h"
 #include "settings/ProfileFile.h"
@@ -144,6 +145,8 @@ protected:
 };
 
 class WakuranOnWayland : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
+using WakuranOnADesktop = WakuranSession;
+// What only sway offers.
 using WakuranOnSway = WakuranSession;
 
 TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
@@ -169,7 +172,7 @@ TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheF
     EXPECT_EQ(FocusedPid(), target.Pid());
 }
 
-TEST_F(WakuranOnSway, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
+TEST_F(WakuranOnADesktop, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
 {
     addPhrase(u"after the dialog"_s);
     Target target(Target::Kind::Gtk);
@@ -203,7 +206,7 @@ TEST_F(WakuranOnSway, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItCloses)
     EXPECT_TRUE(target.Holds("after the dialog"));
 }
 
-TEST_F(WakuranOnSway, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
+TEST_F(WakuranOnADesktop, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
 {
     addPhrase(u"貼り付け 📋 text"_s);
     Target pasteTarget(Target::Kind::Gtk);
@@ -270,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
                              case Target::Kind::Foot: return "Foot";
                              case Target::Kind::Gtk: return "Gtk";
                              case Target::Kind::Qt: return "Qt";
+                             case Target::Kind::Xterm: return "Xterm";
                              }
                              return "";
                          });

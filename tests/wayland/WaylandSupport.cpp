@@ -1,5 +1,7 @@
 #include "tests/wayland/WaylandSupport.h"
 
+#include "platform/wayland/PlasmaWindows.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -35,6 +37,13 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap)
 
 qint64 FocusedPid()
 {
+    // Elsewhere than on sway: KWin, whose window list names each window's process.
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        static PlasmaWindows windows;
+        windows.Update();
+        const std::optional<Toplevel> active = windows.Activated();
+        return active ? windows.Pid(active->id) : 0;
+    }
     QProcess swaymsg;
     swaymsg.start(u"swaymsg"_s, {u"-r"_s, u"-t"_s, u"get_tree"_s});
     if (!swaymsg.waitForFinished(10000))
@@ -91,6 +100,10 @@ Target::Target(Kind kind, const std::optional<Copy>& copy) : kind_(kind)
         process_.setProgram(u"foot"_s);
         process_.setArguments({u"--log-level=warning"_s, u"sh"_s, u"-c"_s, u"stty raw -echo && exec cat > \"$0\""_s, out_});
         break;
+    case Kind::Xterm:
+        process_.setProgram(u"xterm"_s);
+        process_.setArguments({u"-e"_s, u"sh"_s, u"-c"_s, u"stty raw -echo && exec cat > \"$0\""_s, out_});
+        break;
     case Kind::Gtk:
         env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
         // The X11 tests' window cannot copy; this one, alike otherwise, can.
@@ -123,7 +136,7 @@ Target::~Target()
         return ::testing::AssertionFailure() << "the window of " << process_.program().toStdString()
                                              << " never got the focus (focused pid " << FocusedPid() << ")";
     // The terminal's shell makes the file once the terminal is raw.
-    if (kind_ == Kind::Foot && !WaitUntil([&] { return QFile::exists(out_); }, kStartCap))
+    if (IsTerminal() && !WaitUntil([&] { return QFile::exists(out_); }, kStartCap))
         return ::testing::AssertionFailure() << "the terminal's shell never started";
     return ::testing::AssertionSuccess();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the Wayland typing tests and benchmark, which run inside
-// scripts/wayland-session.sh (a headless sway desktop).
+// scripts/wayland-session.sh (a headless sway desktop) or scripts/kde-session.sh (KWin).
 #include <QByteArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,7 +17,7 @@ namespace wk::wayland::test {
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap);
 
-// The process id of the window sway gives the keyboard to, 0 for none.
+// The process id of the window sway (or KWin) gives the keyboard to, 0 for none.
 qint64 FocusedPid();
 
 // Controls shown as escapes, so that a failure message shows every byte.
@@ -25,10 +25,11 @@ std::string Visible(const QByteArray& text);
 
 // A window that writes what it is given to a file: foot running cat in raw mode (the file
 // holds exactly the bytes the terminal makes of the keys: Return is CR), or a GTK3 or
-// Qt 6 text window (Return is LF).
+// Qt 6 text window (Return is LF); or xterm, like foot, on Xwayland (where foot cannot run:
+// foot 1.13 dies of a division by zero on KWin's virtual output).
 class Target {
 public:
-    enum class Kind { Foot, Gtk, Qt };
+    enum class Kind { Foot, Gtk, Qt, Xterm };
     // What a GTK or Qt window copies: GTK's once it has the focus, Qt's at its first key.
     struct Copy {
         QByteArray text;
@@ -48,9 +49,10 @@ public:
     // Waits (with a generous cap) until the file holds `expected`.
     ::testing::AssertionResult Holds(const QByteArray& expected) const;
     // What this window makes of the Return key.
-    const char* Return() const { return kind_ == Kind::Foot ? "\r" : "\n"; }
+    const char* Return() const { return IsTerminal() ? "\r" : "\n"; }
 
 private:
+    bool IsTerminal() const { return kind_ == Kind::Foot || kind_ == Kind::Xterm; }
     Kind kind_;
     QTemporaryDir dir_;
     QString out_;
