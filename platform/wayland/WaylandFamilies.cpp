@@ -1,5 +1,8 @@
 #include "platform/wayland/WaylandFamilies.h"
 
+#include "platform/wayland/GnomeFocus.h"
+#include "platform/wayland/IBusCommitKeys.h"
+#include "platform/wayland/MutterRemoteKeys.h"
 #include "platform/wayland/Toplevels.h"
 #include "platform/wayland/WaylandTyping.h"
 
@@ -20,8 +23,21 @@ WaylandParts OpenWaylandParts()
     // since it changes what the desktop's seat offers.
     WaylandParts wlroots;
     wlroots.windows = std::make_unique<ForeignToplevels>();
-    if (wlroots.windows->IsReady())
+    if (wlroots.windows->IsReady()) {
         wlroots.keys = std::make_unique<WaylandTyping>();
+        return wlroots;
+    }
+    // GNOME: the focused window is the one the user types in; the text goes through IBus
+    // where it is the input method, else through the compositor's remote input.
+    if (GnomeFocus::SessionIsGnome()) {
+        WaylandParts gnome;
+        gnome.windows = std::make_unique<GnomeFocus>(true);
+        if (IBusCommitKeys::IBusRuns())
+            gnome.keys = std::make_unique<IBusCommitKeys>();
+        if (!gnome.keys || !gnome.keys->IsReady())
+            gnome.keys = std::make_unique<MutterRemoteKeys>();
+        return gnome;
+    }
     return wlroots;
 }
 

@@ -1,0 +1,353 @@
+#include "platform/wayland/MutterRemoteKeys.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace wk::wayland {
+
+namespace {
+
+constexpr int kTimeoutMs = 1500;
+// From Ctrl+V until the window has fetched the text; a busy GTK window takes its time.
+constexpr auto kPasteCap = std::chrono::seconds(5);
+constexpr auto kReadCap = std::chrono::seconds(1);
+const QString kService = u"org.gnome.Mutter.RemoteDesktop"_s;
+const QString kSessionInterface = u"org.gnome.Mutter.RemoteDesktop.Session"_s;
+const QStringList kTextTypes = {u"text/plain;charset=utf-8"_s, u"text/plain"_s, u"UTF8_STRING"_s, u"STRING"_s,
+                                u"TEXT"_s};
+
+// evdev codes, as the remote input takes them.
+constexpr quint32 kLeftControl = 29;
+constexpr quint32 kV = 47;
+constexpr quint32 kTabCode = 15;
+constexpr quint32 kEnter = 28;
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+// What the clipboard offers while we own it, handed out when a window asks; shared with
+// the thread that answers the compositor.
+struct ClipboardOffer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QByteArray text;
+    int served = 0;           // texts handed out so far
+    bool sessionOwns = false;  // the clipboard is ours (the compositor says so)
+};
+
+class SelectionServer final : public QObject {
+    Q_OBJECT
+public:
+    SelectionServer(QDBusConnection bus, QString session, ClipboardOffer& offer)
+        : bus_(std::move(bus)), session_(std::move(session)), offer_(offer)
+    {
+    }
+
+public Q_SLOTS:
+    void Transfer(const QString&, uint serial)
+    {
+        QByteArray text;
+        {
+            std::lock_guard lock(offer_.mutex);
+            text = offer_.text;
+        }
+        QDBusMessage ask = QDBusMessage::createMethodCall(kService, session_, kSessionInterface, u"SelectionWrite"_s);
+        ask.setArguments({serial});
+        const QDBusMessage reply = bus_.call(ask, QDBus::Block, kTimeoutMs);
+        bool written = false;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const auto fd = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+            written = fd.isValid() && WriteAll(fd.fileDescriptor(), text);
+        }
+        QDBusMessage done = QDBusMessage::createMethodCall(kService, session_, kSessionInterface,
+                                                           u"SelectionWriteDone"_s);
+        done.setArguments({serial, written});
+        bus_.call(done, QDBus::Block, kTimeoutMs);
+        {
+            std::lock_guard lock(offer_.mutex);
+            if (written)
+                ++offer_.served;
+        }
+        offer_.changed.notify_all();
+    }
+
+    void OwnerChanged(const QVariantMap& options)
+    {
+        {
+            std::lock_guard lock(offer_.mutex);
+            offer_.sessionOwns = options.value(u"session-is-owner"_s).toBool();
+        }
+        offer_.changed.notify_all();
+    }
+
+private:
+    QDBusConnection bus_;
+    QString session_;
+    ClipboardOffer& offer_;
+};
+
+struct MutterRemoteKeys::Impl {
+    QString problem;
+    QString connectionName;
+    std::optional<QDBusConnection> bus;
+    QString session;
+    ClipboardOffer offer;
+    QThread answering;
+    SelectionServer* server = nullptr;
+
+    QDBusMessage Call(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, session, kSessionInterface, method);
+        message.setArguments(arguments);
+        return bus->call(message, QDBus::Block, kTimeoutMs);
+    }
+
+    bool Key(quint32 code, bool down)
+    {
+        return Call(u"NotifyKeyboardKeycode"_s, {code, down}).type() == QDBusMessage::ReplyMessage;
+    }
+
+    bool Tap(quint32 code, quint32 modifier)
+    {
+        bool ok = true;
+        if (modifier)
+            ok = Key(modifier, true);
+        ok = ok && Key(code, true);
+        ok = Key(code, false) && ok;
+        if (modifier)
+            ok = Key(modifier, false) && ok;
+        return ok;
+    }
+
+    // Offers `text` on the clipboard; the number of texts handed out so far.
+    std::optional<int> Offer(const QString& text)
+    {
+        int served = 0;
+        {
+            std::lock_guard lock(offer.mutex);
+            offer.text = text.toUtf8();
+            served = offer.served;
+        }
+        const QDBusMessage reply = Call(u"SetSelection"_s, {QVariantMap{{u"mime-types"_s, kTextTypes}}});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return served;
+    }
+
+    // Pastes `text`: true once the focused window has fetched it.
+    bool Paste(const QString& text)
+    {
+        const std::optional<int> before = Offer(text);
+        if (!before || !Tap(kV, kLeftControl))
+            return false;
+        std::unique_lock lock(offer.mutex);
+        return offer.changed.wait_for(lock, kPasteCap, [&] { return offer.served > *before; });
+    }
+
+    std::optional<QString> Read()
+    {
+        {
+            std::lock_guard lock(offer.mutex);
+            if (offer.sessionOwns)
+                return QString::fromUtf8(offer.text);
+        }
+        const QDBusMessage reply = Call(u"SelectionRead"_s, {kTextTypes.constFirst()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        const auto fd = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+        if (!fd.isValid())
+            return std::nullopt;
+        QByteArray bytes;
+        const auto deadline = std::chrono::steady_clock::now() + kReadCap;
+        char buffer[65536];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;  // an owner that never finishes: its text is not known
+            pollfd in{fd.fileDescriptor(), POLLIN, 0};
+            if (::poll(&in, 1, int(left.count())) <= 0)
+                continue;
+            const ssize_t n = ::read(fd.fileDescriptor(), buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(buffer, n);
+        }
+        return QString::fromUtf8(bytes);
+    }
+};
+
+MutterRemoteKeys::MutterRemoteKeys() : d_(std::make_unique<Impl>())
+{
+    static std::atomic<int> serial = 0;
+    d_->connectionName = u"wakuran-remote-keys-%1"_s.arg(serial++);
+    // A connection of our own: the remote session ends with it.
+    d_->bus.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, d_->connectionName));
+    if (!d_->bus->isConnected()) {
+        d_->problem = u"セッションバスに接続できないため、文字を送れません。"_s;
+        return;
+    }
+    const QDBusMessage created = d_->bus->call(
+        QDBusMessage::createMethodCall(kService, u"/org/gnome/Mutter/RemoteDesktop"_s, u"org.gnome.Mutter.RemoteDesktop"_s,
+                                       u"CreateSession"_s),
+        QDBus::Block, kTimeoutMs);
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
+        d_->problem = u"GNOME のリモート入力を使えないため、文字を送れません (%1)。"_s.arg(created.errorMessage());
+        return;
+    }
+    d_->session = created.arguments().constFirst().value<QDBusObjectPath>().path();
+    d_->answering.setObjectName(u"remote clipboard"_s);
+    d_->answering.start();
+    d_->server = new SelectionServer(*d_->bus, d_->session, d_->offer);
+    d_->server->moveToThread(&d_->answering);
+    d_->bus->connect(kService, d_->session, kSessionInterface, u"SelectionTransfer"_s, d_->server,
+                     SLOT(Transfer(QString, uint)));
+    d_->bus->connect(kService, d_->session, kSessionInterface, u"SelectionOwnerChanged"_s, d_->server,
+                     SLOT(OwnerChanged(QVariantMap)));
+    for (const auto& [method, arguments] : std::initializer_list<std::pair<QString, QVariantList>>{
+             {u"Start"_s, {}}, {u"EnableClipboard"_s, {QVariantMap()}}}) {
+        const QDBusMessage reply = d_->Call(method, arguments);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            d_->problem = u"GNOME のリモート入力を開始できません (%1)。"_s.arg(reply.errorMessage());
+            return;
+        }
+    }
+}
+
+MutterRemoteKeys::~MutterRemoteKeys()
+{
+    if (d_->bus && !d_->session.isEmpty())
+        d_->Call(u"Stop"_s);
+    if (d_->answering.isRunning()) {
+        d_->answering.quit();
+        d_->answering.wait();
+    }
+    delete d_->server;
+    d_->bus.reset();
+    QDBusConnection::disconnectFromBus(d_->connectionName);
+}
+
+bool MutterRemoteKeys::IsReady() const
+{
+    return d_->problem.isEmpty() && d_->bus && d_->bus->isConnected();
+}
+
+QString MutterRemoteKeys::Problem() const
+{
+    if (!d_->problem.isEmpty())
+        return d_->problem;
+    if (!IsReady())
+        return u"セッションバスとの接続が切れました。"_s;
+    return {};
+}
+
+QString MutterRemoteKeys::ClipboardText()
+{
+    return IsReady() ? d_->Read().value_or(QString()) : QString();
+}
+
+bool MutterRemoteKeys::Tap(quint32 code, quint32 modifierCode)
+{
+    return IsReady() && d_->Tap(code, modifierCode);
+}
+
+TypingResult MutterRemoteKeys::Type(const QList<TypedChar>& chars, const Check& check)
+{
+    TypingResult result;
+    if (!IsReady()) {
+        result.stop = TypingResult::Stop::NoKeyboard;
+        return result;
+    }
+    struct Piece {
+        QString text;
+        quint32 key = 0;
+        int count = 0;
+        std::chrono::milliseconds pause{0};
+    };
+    std::vector<Piece> pieces;
+    bool open = false;
+    for (const TypedChar& c : chars) {
+        if (c.ch == U'\t' || c.ch == U'\r' || c.ch == U'\n') {
+            pieces.push_back({{}, c.ch == U'\t' ? kTabCode : kEnter, 1, c.pause});
+            open = false;
+            continue;
+        }
+        if (c.ch < 0x20 || c.ch == 0x7f || (c.ch >= 0xd800 && c.ch <= 0xdfff) || c.ch > 0x10ffff) {
+            ++result.skipped;
+            continue;
+        }
+        if (!open)
+            pieces.push_back({});
+        Piece& piece = pieces.back();
+        piece.text += QString::fromUcs4(&c.ch, 1);
+        ++piece.count;
+        piece.pause = c.pause;
+        open = c.pause.count() == 0;
+    }
+    const bool pastes = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.key == 0; });
+    // The user's text, to be given back; a clipboard without text is left with our last.
+    const std::optional<QString> users = pastes ? d_->Read() : std::nullopt;
+    for (const Piece& piece : pieces) {
+        if (const std::optional<TypingResult::Stop> stop = check ? check() : std::nullopt) {
+            result.stop = *stop;
+            break;
+        }
+        const bool delivered = piece.key ? d_->Tap(piece.key, 0) : d_->Paste(piece.text);
+        if (!delivered) {
+            // Nothing fetched it: no text field has the focus, or the window does not answer.
+            result.stop = piece.key ? TypingResult::Stop::NoKeyboard : TypingResult::Stop::FocusLost;
+            break;
+        }
+        result.sent += piece.count;
+        if (piece.pause.count() > 0)
+            std::this_thread::sleep_for(piece.pause);
+    }
+    if (users && !users->isEmpty())
+        d_->Offer(*users);
+    return result;
+}
+
+bool MutterRemoteKeys::PressKey(SpecialKey key)
+{
+    if (!IsReady())
+        return false;
+    switch (key) {
+    case SpecialKey::Return: return d_->Tap(kEnter, 0);
+    case SpecialKey::Tab: return d_->Tap(kTabCode, 0);
+    case SpecialKey::Paste: return d_->Tap(kV, kLeftControl);
+    }
+    return false;
+}
+
+} // namespace wk::wayland
+
+#include "MutterRemoteKeys.moc"
