@@ -6,6 +6,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +27,9 @@ constexpr int kTimeoutMs = 1500;
 // From Ctrl+V until the window has fetched the text; a busy GTK window takes its time.
 constexpr auto kPasteCap = std::chrono::seconds(5);
 constexpr auto kReadCap = std::chrono::seconds(1);
+// Bounds of the wait for a window to insert a text it fetched.
+constexpr std::chrono::steady_clock::duration kInsertMin = std::chrono::milliseconds(20);
+constexpr std::chrono::steady_clock::duration kInsertMax = std::chrono::milliseconds(500);
 const QString kService = u"org.gnome.Mutter.RemoteDesktop"_s;
 const QString kSessionInterface = u"org.gnome.Mutter.RemoteDesktop.Session"_s;
 const QStringList kTextTypes = {u"text/plain;charset=utf-8"_s, u"text/plain"_s, u"UTF8_STRING"_s, u"STRING"_s,
@@ -60,6 +64,7 @@ struct ClipboardOffer {
     std::condition_variable changed;
     QByteArray text;
     int served = 0;           // texts handed out so far
+    std::chrono::steady_clock::time_point asked;  // when the last one was asked for
     bool sessionOwns = false;  // the clipboard is ours (the compositor says so)
 };
 
@@ -78,6 +83,7 @@ public Q_SLOTS:
         {
             std::lock_guard lock(offer_.mutex);
             text = offer_.text;
+            offer_.asked = std::chrono::steady_clock::now();
         }
         QDBusMessage ask = QDBusMessage::createMethodCall(kService, session_, kSessionInterface, u"SelectionWrite"_s);
         ask.setArguments({serial});
@@ -162,14 +168,22 @@ struct MutterRemoteKeys::Impl {
         return served;
     }
 
-    // Pastes `text`: true once the focused window has fetched it.
+    // Pastes `text`: true once the focused window has fetched it. A window inserts what it
+    // fetched in its own time, after keys that overtake it: the next key waits for that,
+    // measured by how long the window took to ask for the text.
     bool Paste(const QString& text)
     {
         const std::optional<int> before = Offer(text);
+        const auto pressed = std::chrono::steady_clock::now();
         if (!before || !Tap(kV, kLeftControl))
             return false;
         std::unique_lock lock(offer.mutex);
-        return offer.changed.wait_for(lock, kPasteCap, [&] { return offer.served > *before; });
+        if (!offer.changed.wait_for(lock, kPasteCap, [&] { return offer.served > *before; }))
+            return false;
+        const auto answered = std::max(offer.asked - pressed, std::chrono::steady_clock::duration::zero());
+        lock.unlock();
+        std::this_thread::sleep_for(std::clamp<std::chrono::steady_clock::duration>(2 * answered, kInsertMin, kInsertMax));
+        return true;
     }
 
     std::optional<QString> Read()
