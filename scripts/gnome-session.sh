@@ -46,6 +46,9 @@ fi
 runtime=$(mktemp -d /tmp/wk-gnome.XXXXXX) || skip "no runtime folder"
 chmod 0755 "$runtime"
 mkdir "$runtime/run" && chmod 0700 "$runtime/run"
+# Settings of the desktop's own: anthy starts in hiragana, as a Japanese user keeps it.
+mkdir -p "$runtime/config/glib-2.0/settings"
+printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$runtime/config/glib-2.0/settings/keyfile"
 [ ${#as_user[@]} -eq 0 ] || chown -R "$test_user:" "$runtime"
 
 pids=()
@@ -68,6 +71,7 @@ session_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u IBUS_ADDRESS
   DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/session_bus"
   DBUS_SYSTEM_BUS_ADDRESS="unix:path=$runtime/system_bus"
   IBUS_ADDRESS_FILE="$runtime/ibus-address"
+  XDG_CONFIG_HOME="$runtime/config" GSETTINGS_BACKEND=keyfile
   XDG_CURRENT_DESKTOP=GNOME)
 if [ "$ibus" = yes ]; then
   session_env+=(GTK_IM_MODULE=ibus QT_IM_MODULE=ibus)

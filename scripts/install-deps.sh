@@ -34,6 +34,9 @@ packages=(
   # Wakuran itself runs on Xwayland inside a Wayland session (its windows bypass the
   # compositor's focus rules that way)
   xwayland
+  # a headless GNOME desktop (its compositor alone) for typing through IBus or its remote
+  # input
+  mutter
 )
 
 missing=()

@@ -273,8 +273,10 @@ IBusCommitKeys::IBusCommitKeys(const QByteArray& display) : d_(std::make_unique<
     d_->answering.setObjectName(u"IBus engine"_s);
     d_->answering.start();
     d_->host = new EngineHost(d_->state);
+    // Registered first: the registration gives it a helper of the same thread.
+    const bool hosted = d_->bus->registerVirtualObject(kPath, d_->host, QDBusConnection::SubPath);
     d_->host->moveToThread(&d_->answering);
-    if (!d_->bus->registerVirtualObject(kPath, d_->host, QDBusConnection::SubPath)) {
+    if (!hosted) {
         d_->problem = u"IBus 用の入力エンジンを用意できません。"_s;
         return;
     }
@@ -324,30 +326,28 @@ TypingResult IBusCommitKeys::Type(const QList<TypedChar>& chars, const Check& ch
         result.stop = TypingResult::Stop::NoKeyboard;
         return result;
     }
-    // Pieces that go out as one: a run of text up to a key or a pause, or one key.
+    // Pieces that go out as one: a run of text up to a pause. Tab and Return are part of
+    // the text: a GTK window takes key events forwarded by IBus only after the text
+    // committed with them, so as keys they would arrive out of order.
     struct Piece {
         QString text;
-        std::optional<IBusKey> key;
         int count = 0;
         std::chrono::milliseconds pause{0};
     };
     std::vector<Piece> pieces;
     bool open = false;  // the last piece takes more text
     for (const TypedChar& c : chars) {
-        if (c.ch == U'\t' || c.ch == U'\r' || c.ch == U'\n') {
-            pieces.push_back({{}, c.ch == U'\t' ? kTab : kReturn, 1, c.pause});
-            open = false;
-            continue;
-        }
+        const bool newline = c.ch == U'\r' || c.ch == U'\n';
         // Controls other than those make nothing in a text field; nor do lone surrogates.
-        if (c.ch < 0x20 || c.ch == 0x7f || (c.ch >= 0xd800 && c.ch <= 0xdfff) || c.ch > 0x10ffff) {
+        if (!newline && c.ch != U'\t'
+            && (c.ch < 0x20 || c.ch == 0x7f || (c.ch >= 0xd800 && c.ch <= 0xdfff) || c.ch > 0x10ffff)) {
             ++result.skipped;
             continue;
         }
         if (!open)
             pieces.push_back({});
         Piece& piece = pieces.back();
-        piece.text += QString::fromUcs4(&c.ch, 1);
+        piece.text += newline ? QString(u'\n') : QString::fromUcs4(&c.ch, 1);
         ++piece.count;
         piece.pause = c.pause;
         open = c.pause.count() == 0;
@@ -371,8 +371,7 @@ TypingResult IBusCommitKeys::Type(const QList<TypedChar>& chars, const Check& ch
             result.stop = *stop;
             break;
         }
-        const bool sent = piece.key ? d_->Forward(engine, *piece.key) : d_->Commit(engine, piece.text);
-        if (!sent) {
+        if (!d_->Commit(engine, piece.text)) {
             result.stop = TypingResult::Stop::NoKeyboard;
             break;
         }

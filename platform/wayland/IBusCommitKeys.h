@@ -11,8 +11,9 @@ namespace wk::wayland {
 
 // Types through IBus where it is the input method (GNOME's own): an engine of ours,
 // registered on IBus's bus, is made the global engine for the moment of typing and commits
-// the text to the focused input field as it is, whatever the keymap; Tab and Return go as
-// key events, so that a field reacts to them as to the user's. The user's engine is given
+// the text to the focused input field as it is, whatever the keymap (Tab and Return in the
+// text included, as a tab and a new line; PressKey sends them as key events, so that a
+// field reacts to them as to the user's). The user's engine is given
 // back at once, in the mode it had, unless the user chose another meanwhile.
 // Reaches programs that talk to IBus (GTK; Qt with its ibus module), not those that take
 // keys only.

@@ -3,6 +3,7 @@
 // (with anthy) and the text goes through our IBus engine, without it through the
 // compositor's remote input and the clipboard. Each case starts its own window and, since
 // the desktop names the focused window to no one, waits until a probe key reaches it.
+#include "platform/BusThreads.h"
 #include "platform/wayland/GnomeFocus.h"
 #include "platform/wayland/IBusCommitKeys.h"
 #include "platform/wayland/MutterRemoteKeys.h"
@@ -18,6 +19,7 @@
 #include <QDBusVariant>
 #include <QFile>
 
+#include <cstdio>
 #include <memory>
 #include <ostream>
 
@@ -128,6 +130,8 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    qint64 Pid() const { return process_.processId(); }
+
     QByteArray Output() const
     {
         QFile file(out_);
@@ -155,10 +159,13 @@ public:
     {
         QFile file(qEnvironmentVariable("IBUS_ADDRESS_FILE"));
         QString address;
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : file.readAll().split('\n'))
-                if (line.startsWith("IBUS_ADDRESS="))
-                    address = QString::fromUtf8(line.mid(13));
+        const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (const QByteArray& line : contents.split('\n')) {
+            if (line.startsWith("IBUS_ADDRESS="))
+                address = QString::fromUtf8(line.mid(13));
+            else if (line.startsWith("IBUS_DAEMON_PID="))
+                daemonPid_ = line.mid(16).toLongLong();
+        }
         bus_.emplace(QDBusConnection::connectToPeer(address, u"ibus-user"_s));
         Call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"Hello"_s, {});
     }
@@ -204,6 +211,14 @@ private:
     }
 
     std::optional<QDBusConnection> bus_;
+    qint64 daemonPid_ = -1;
+
+public:
+    // Once IBus, its engines and `window` have handled every key sent so far.
+    bool KeysHandled(qint64 window) const
+    {
+        return WaitUntilProcessesIdle(ProcessTree(daemonPid_), {window}, 10s);
+    }
 };
 
 const QString kMixed = u"Hello, world!\tあいう　漢字カナ😀👍é\rline 2 ~\\{}\r"_s;
@@ -340,13 +355,16 @@ TEST_F(GnomeTypingTest, IBusGivesTheUsersEngineBackInItsMode)
         ASSERT_TRUE(WaitUntil([&] { return user.Engine() == u"anthy"_s; }, 10s));
         // "ka": composed, not yet committed.
         ASSERT_TRUE(remote_->Tap(kKeyK) && remote_->Tap(kKeyA));
+        ASSERT_TRUE(user.KeysHandled(window.Pid()));
         const QList<TypedChar> chars = Chars(kMixed);
         EXPECT_EQ(keys.Type(chars), (TypingResult{int(chars.size()), 0, TypingResult::Stop::Completed}));
-        // What anthy held is dropped or committed ahead; ours is whole either way.
+        // What anthy held is dropped (anthy drops it when it is switched off) or committed
+        // ahead; ours is whole either way.
         ASSERT_TRUE(WaitUntil([&] { return window.Output().endsWith(Typed(kMixed)); }, kTextCap))
             << Visible(window.Output());
         const QByteArray before = window.Output();
         EXPECT_TRUE(before == Typed(kMixed) || before == u"か"_s.toUtf8() + Typed(kMixed)) << Visible(before);
+        std::printf("anthy's composition before the text: \"%s\"\n", Visible(before.chopped(Typed(kMixed).size())).c_str());
         EXPECT_EQ(user.Engine(), u"anthy"_s);
         ASSERT_TRUE(remote_->Tap(kKeyK) && remote_->Tap(kKeyA) && remote_->Tap(kEnter));
         EXPECT_TRUE(window.Holds(before + u"か"_s.toUtf8()));
