@@ -105,6 +105,9 @@ public Q_SLOTS:
         offer_.changed.notify_all();
     }
 
+    // Returns once the calls queued before it are answered.
+    void Settle() {}
+
     void OwnerChanged(const QVariantMap& options)
     {
         {
@@ -156,16 +159,18 @@ struct MutterRemoteKeys::Impl {
     // Offers `text` on the clipboard; the number of texts handed out so far.
     std::optional<int> Offer(const QString& text)
     {
-        int served = 0;
         {
             std::lock_guard lock(offer.mutex);
             offer.text = text.toUtf8();
-            served = offer.served;
         }
         const QDBusMessage reply = Call(u"SetSelection"_s, {QVariantMap{{u"mime-types"_s, kTextTypes}}});
         if (reply.type() != QDBusMessage::ReplyMessage)
             return std::nullopt;
-        return served;
+        // The compositor keeps a copy of every new clipboard text, and asks for it before it
+        // answers: that request is queued ahead of this call and is no window's paste.
+        QMetaObject::invokeMethod(server, &SelectionServer::Settle, Qt::BlockingQueuedConnection);
+        std::lock_guard lock(offer.mutex);
+        return offer.served;
     }
 
     // Pastes `text`: true once the focused window has fetched it. A window inserts what it
@@ -365,3 +370,4 @@ bool MutterRemoteKeys::PressKey(SpecialKey key)
 } // namespace wk::wayland
 
 #include "MutterRemoteKeys.moc"
+
