@@ -8,6 +8,7 @@
 #include "platform/wayland/IBusCommitKeys.h"
 #include "platform/wayland/MutterRemoteKeys.h"
 #include "platform/wayland/WaylandFamilies.h"
+#include "tests/wayland/GnomeSupport.h"
 #include "tests/wayland/WaylandSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,16 @@ void PrintTo(const TypingResult& result, std::ostream* out)
 namespace wayland {
 namespace {
 
+using test::GnomeWindow;
 using test::Visible;
 using test::WaitUntil;
+using test::Name;
+using Kind = GnomeWindow::Kind;
 
-constexpr auto kStartCap = 30s;
 constexpr auto kTextCap = 30s;
 // evdev codes of the keys the probe and the composing use.
 constexpr quint32 kKeyA = 30;
 constexpr quint32 kKeyK = 37;
-constexpr quint32 kBackspace = 14;
 constexpr quint32 kEnter = 28;
 
 bool WithIBus()
@@ -66,91 +68,6 @@ QByteArray Typed(const QString& text)
 {
     return text.toUtf8().replace('\r', '\n');
 }
-
-enum class Kind { Gtk, Qt };
-
-const char* Name(Kind kind)
-{
-    return kind == Kind::Gtk ? "GTK" : "Qt";
-}
-
-// A native GTK3 or Qt 6 text window writing its text to a file.
-class Window {
-public:
-    explicit Window(Kind kind, const QByteArray& copy = {})
-    {
-        out_ = dir_.filePath(u"typed"_s);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QStringList arguments{u"--out"_s, out_};
-        if (kind == Kind::Gtk) {
-            env.insert(u"GDK_BACKEND"_s, u"wayland"_s);
-            process_.setProgram(copy.isEmpty() ? QStringLiteral(WK_GTK_PEER) : QStringLiteral(WK_GTK_CLIPBOARD_PEER));
-            if (!copy.isEmpty()) {
-                const QString from = dir_.filePath(u"copy"_s);
-                QFile file(from);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write(copy);
-                arguments << u"--copy"_s << from;
-            }
-        } else {
-            env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
-            process_.setProgram(QStringLiteral(WK_QT_PEER));
-        }
-        process_.setArguments(arguments);
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    }
-    ~Window()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-
-    // Started and holding the keyboard focus: a key sent through the desktop arrives, and
-    // is taken back.
-    ::testing::AssertionResult Start(MutterRemoteKeys& keys)
-    {
-        process_.start();
-        if (!process_.waitForStarted(int(std::chrono::milliseconds(kStartCap).count())))
-            return ::testing::AssertionFailure() << process_.program().toStdString() << " did not start";
-        const bool reached = WaitUntil(
-            [&] {
-                if (!Output().isEmpty())
-                    return true;
-                keys.Tap(kKeyA);
-                return WaitUntil([&] { return !Output().isEmpty(); }, 500ms);
-            },
-            kStartCap);
-        if (!reached)
-            return ::testing::AssertionFailure() << "no key reached the window of " << process_.program().toStdString();
-        if (!WaitUntil([&] { return Output().isEmpty() || (keys.Tap(kBackspace) && WaitUntil([&] { return Output().isEmpty(); }, 2s)); }, kStartCap))
-            return ::testing::AssertionFailure() << "the probe key stayed in the window: " << Visible(Output());
-        return ::testing::AssertionSuccess();
-    }
-
-    qint64 Pid() const { return process_.processId(); }
-
-    QByteArray Output() const
-    {
-        QFile file(out_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    ::testing::AssertionResult Holds(const QByteArray& expected) const
-    {
-        if (!WaitUntil([&] { return Output() == expected; }, kTextCap))
-            return ::testing::AssertionFailure() << "the window holds \"" << Visible(Output()) << "\"\n  instead of \""
-                                                 << Visible(expected) << "\"";
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString out_;
-    QProcess process_;
-};
 
 // The user's side of IBus: choosing the engine, as a settings panel would.
 class IBusUser {
@@ -295,7 +212,7 @@ void ExpectPhrasesArrive(WaylandKeys& keys, MutterRemoteKeys& remote, Kind kind)
 {
     for (const Phrase& phrase : kPhrases) {
         SCOPED_TRACE(phrase.name);
-        Window window(kind);
+        GnomeWindow window(kind);
         ASSERT_TRUE(window.Start(remote));
         const QList<TypedChar> chars = Chars(phrase.text, phrase.pause);
         EXPECT_EQ(keys.Type(chars), (TypingResult{int(chars.size()), 0, TypingResult::Stop::Completed}));
@@ -324,7 +241,7 @@ TEST_F(GnomeTypingTest, TheSpecialKeysAndWhatNothingCarries)
         keys = std::make_unique<IBusCommitKeys>();
     else
         keys = std::make_unique<MutterRemoteKeys>();
-    Window window(Kind::Gtk);
+    GnomeWindow window(Kind::Gtk);
     ASSERT_TRUE(window.Start(*remote_));
     const QList<TypedChar> chars = {{U'a', {}}, {0x01, {}}, {U'\n', {}}, {0xd800, {}}, {U'b', {}}};
     EXPECT_EQ(keys->Type(chars), (TypingResult{3, 2, TypingResult::Stop::Completed}));
@@ -349,7 +266,7 @@ TEST_F(GnomeTypingTest, IBusGivesTheUsersEngineBackInItsMode)
         SCOPED_TRACE(Name(kind));
         IBusUser user;
         ASSERT_TRUE(user.SetEngine(u"xkb:us::eng"_s));
-        Window window(kind);
+        GnomeWindow window(kind);
         ASSERT_TRUE(window.Start(*remote_));
         ASSERT_TRUE(user.SetEngine(u"anthy"_s));
         ASSERT_TRUE(WaitUntil([&] { return user.Engine() == u"anthy"_s; }, 10s));
@@ -376,11 +293,11 @@ TEST_F(GnomeTypingTest, RemoteKeysGiveTheClipboardBack)
 {
     if (WithIBus())
         GTEST_SKIP() << "IBus types without the clipboard";
-    Window copier(Kind::Gtk, "ユーザーのコピー copy");
+    GnomeWindow copier(Kind::Gtk, "ユーザーのコピー copy");
     ASSERT_TRUE(copier.Start(*remote_));  // it copies once it has the focus
     ASSERT_TRUE(WaitUntil([&] { return remote_->ClipboardText() == u"ユーザーのコピー copy"_s; }, kTextCap))
         << remote_->ClipboardText().toStdString();
-    Window window(Kind::Qt);
+    GnomeWindow window(Kind::Qt);
     ASSERT_TRUE(window.Start(*remote_));
     MutterRemoteKeys keys;
     const QList<TypedChar> chars = Chars(kMixed);
