@@ -103,10 +103,10 @@ if [ "$ibus" = yes ]; then
   grep -q '^IBUS_ADDRESS=' "$runtime/ibus-address" 2>/dev/null || { tail -n 20 "$runtime/ibus.log" >&2; skip "IBus did not start"; }
 fi
 
-# The compositor names its X display only to the programs it starts: its first one
-# writes it down and stays for as long as the desktop.
+# The compositor names its X display (and the key to it) only to the programs it starts:
+# its first one writes them down and stays for as long as the desktop.
 "${as_user[@]}" "${session_env[@]}" mutter --headless --wayland --virtual-monitor 1280x800 -- \
-  sh -c 'printf %s "$DISPLAY" >"$0/x-display.tmp" && mv "$0/x-display.tmp" "$0/x-display" && while kill -0 $PPID 2>/dev/null; do sleep 1; done' \
+  sh -c 'printf %s "$XAUTHORITY" >"$0/x-authority" && printf %s "$DISPLAY" >"$0/x-display.tmp" && mv "$0/x-display.tmp" "$0/x-display" && while kill -0 $PPID 2>/dev/null; do sleep 1; done' \
   "$runtime" >"$runtime/mutter.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 300); do
@@ -123,10 +123,10 @@ for s in "$runtime"/run/wayland-*; do
   [ -S "$s" ] && display=$(basename "$s")
 done
 [ -n "$display" ] || skip "mutter names no Wayland display"
-x_display=$(cat "$runtime/x-display")
+x_env=(DISPLAY="$(cat "$runtime/x-display")" XAUTHORITY="$(cat "$runtime/x-authority")")
 for _ in $(seq 1 300); do
-  "${as_user[@]}" env DISPLAY="$x_display" xdpyinfo >/dev/null 2>&1 && break
+  "${as_user[@]}" env "${x_env[@]}" xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
 
-"${as_user[@]}" "${session_env[@]}" WAYLAND_DISPLAY="$display" DISPLAY="$x_display" "$@"
+"${as_user[@]}" "${session_env[@]}" WAYLAND_DISPLAY="$display" "${x_env[@]}" "$@"
