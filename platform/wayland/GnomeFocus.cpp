@@ -40,6 +40,10 @@ GnomeFocus::GnomeFocus(bool isGnome)
 
 bool GnomeFocus::SessionIsGnome()
 {
+    // Without an address the bus library would launch a bus of its own: a GNOME session
+    // always names its bus.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;

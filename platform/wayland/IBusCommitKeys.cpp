@@ -212,10 +212,15 @@ struct IBusCommitKeys::Impl {
         return ready ? state.current : QString();
     }
 
+    // Still the engine of the focused field, and the user chose no other meanwhile.
     bool StillOurs(const QString& engine)
     {
-        std::lock_guard lock(state.mutex);
-        return state.current == engine && state.focused;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.current != engine || !state.focused)
+                return false;
+        }
+        return GlobalEngine() == QString::fromLatin1(kEngineName);
     }
 
     // Once IBus answers a call made after them, it has handled our signals before it and

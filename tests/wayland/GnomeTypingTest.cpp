@@ -19,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <memory>
@@ -199,6 +200,32 @@ TEST_F(GnomeTypingTest, TheDesktopIsRecognisedAsGnome)
     EXPECT_EQ(dynamic_cast<MutterRemoteKeys*>(parts.keys.get()) != nullptr, !WithIBus());
 }
 
+// Without IBus or the remote input, the keys say why in Japanese and send nothing.
+TEST(GnomeKeysWithoutDesktopTest, TheKeysSayWhyAndSendNothing)
+{
+    // The session bus's address is read once per process.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "runs outside a desktop";
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray ibus = qgetenv("IBUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wakuran-test-bus");
+    qputenv("IBUS_ADDRESS", "unix:path=/nonexistent/wakuran-test-ibus");
+    std::vector<std::unique_ptr<WaylandKeys>> all;
+    all.push_back(std::make_unique<IBusCommitKeys>());
+    all.push_back(std::make_unique<MutterRemoteKeys>());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    qputenv("IBUS_ADDRESS", ibus);
+    if (ibus.isEmpty())
+        qunsetenv("IBUS_ADDRESS");
+    for (const auto& keys : all) {
+        EXPECT_FALSE(keys->IsReady());
+        const QString why = keys->Problem();
+        EXPECT_TRUE(why.contains(QRegularExpression(u"[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"_s))) << why.toStdString();
+        EXPECT_EQ(keys->Type(Chars(u"abc"_s)), (TypingResult{0, 0, TypingResult::Stop::NoKeyboard}));
+        EXPECT_FALSE(keys->PressKey(SpecialKey::Return));
+    }
+}
+
 TEST(GnomeFocusTest, ElsewhereNothingIsFollowed)
 {
     GnomeFocus focus(false);
@@ -286,6 +313,41 @@ TEST_F(GnomeTypingTest, IBusGivesTheUsersEngineBackInItsMode)
         ASSERT_TRUE(remote_->Tap(kKeyK) && remote_->Tap(kKeyA) && remote_->Tap(kEnter));
         EXPECT_TRUE(window.Holds(before + u"か"_s.toUtf8()));
     }
+}
+
+// The user choosing another engine while we type: the typing ends there, with what went
+// before it delivered, and the user's choice stays.
+TEST_F(GnomeTypingTest, IBusLeavesAnEngineTheUserChoseMeanwhile)
+{
+    if (!WithIBus())
+        GTEST_SKIP() << "IBus is not the input method here";
+    IBusCommitKeys keys;
+    IBusUser user;
+    GnomeWindow window(Kind::Gtk);
+    ASSERT_TRUE(window.Start(*remote_));
+    ASSERT_TRUE(user.SetEngine(u"anthy"_s));
+    ASSERT_TRUE(WaitUntil([&] { return user.Engine() == u"anthy"_s; }, 10s));
+    int checks = 0;
+    const auto switchAtThird = [&]() -> std::optional<TypingResult::Stop> {
+        if (++checks == 3)
+            user.SetEngine(u"xkb:us::eng"_s);
+        return std::nullopt;
+    };
+    // Paused characters go one by one, each after a check.
+    EXPECT_EQ(keys.Type(Chars(u"あいうえお"_s, 10ms), switchAtThird), (TypingResult{2, 0, TypingResult::Stop::FocusLost}));
+    EXPECT_TRUE(window.Holds("あい"));
+    EXPECT_EQ(user.Engine(), u"xkb:us::eng"_s);
+}
+
+// Nothing has the focus: nothing is sent, and nothing is counted. (IBus gives its engine a
+// stand-in field of its own then, which takes the text as any other: not told apart.)
+TEST_F(GnomeTypingTest, WithoutAFocusedFieldNothingIsCounted)
+{
+    if (WithIBus())
+        GTEST_SKIP() << "IBus's stand-in field takes the text";
+    auto keys = std::make_unique<MutterRemoteKeys>();
+    ASSERT_TRUE(keys->IsReady()) << keys->Problem().toStdString();
+    EXPECT_EQ(keys->Type(Chars(u"abc"_s)), (TypingResult{0, 0, TypingResult::Stop::FocusLost}));
 }
 
 // A copy the user made is on the clipboard again after a paste-typed text.
