@@ -33,6 +33,7 @@ const QString kBin = QStringLiteral(WK_BIN_DIR);
 const QString kCategory = u"見本"_s;
 // The first row of the phrase list, from the main window's corner (it has no frame here).
 const QPoint kFirstPhrase(40, 62);
+const QPoint kSendThroughClipboard(18, 35);  // 貼
 // evdev's left button.
 constexpr int kLeftButton = 0x110;
 
@@ -193,6 +194,31 @@ TEST_P(WakuranOnGnome, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFoc
     // A second send goes to the same window: clicking Wakuran left it the focus.
     ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kFirstPhrase, 2));
     EXPECT_TRUE(target.Holds(expected + expected));
+}
+
+// 貼: the phrase goes through the clipboard (Wakuran's, on Xwayland, which GNOME hands to
+// native programs) and Ctrl+V.
+TEST_P(WakuranOnGnome, APhraseIsPastedIntoANativeWindow)
+{
+    // Open: a GTK window pastes nothing of Wakuran's copy here (an xclip copy it pastes).
+    if (GetParam() == GnomeWindow::Kind::Gtk)
+        GTEST_SKIP() << "Wakuran's copy on Xwayland does not reach a native GTK window yet";
+    addPhrase(u"貼り付け 📋 text"_s);
+    MutterRemoteKeys keys;
+    ASSERT_TRUE(keys.IsReady()) << keys.Problem().toStdString();
+    GnomeWindow target(GetParam());
+    ASSERT_TRUE(target.Start(keys));
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    RemotePointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+    bool arrived = false;
+    for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+        ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kSendThroughClipboard));
+        arrived = WaitUntil([&] { return !target.Output().isEmpty(); }, 3s);
+    }
+    ASSERT_TRUE(arrived) << "nothing was pasted";
+    EXPECT_TRUE(target.Holds("貼り付け 📋 text"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnGnome, testing::Values(GnomeWindow::Kind::Gtk, GnomeWindow::Kind::Qt),
