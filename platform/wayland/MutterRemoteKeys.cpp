@@ -1,5 +1,6 @@
 #include "platform/wayland/MutterRemoteKeys.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -27,6 +28,10 @@ constexpr int kTimeoutMs = 1500;
 // From Ctrl+V until the window has fetched the text; a busy GTK window takes its time.
 constexpr auto kPasteCap = std::chrono::seconds(5);
 constexpr auto kReadCap = std::chrono::seconds(1);
+// How long a new clipboard text waits for the compositor to take its own copy.
+constexpr auto kKeeperCap = std::chrono::milliseconds(500);
+// How long a Ctrl+V waits for a copy just made to reach the desktop's clipboard.
+constexpr auto kOwnerCap = std::chrono::seconds(1);
 // Bounds of the wait for a window to insert a text it fetched.
 constexpr std::chrono::steady_clock::duration kInsertMin = std::chrono::milliseconds(20);
 constexpr std::chrono::steady_clock::duration kInsertMax = std::chrono::milliseconds(500);
@@ -66,6 +71,7 @@ struct ClipboardOffer {
     int served = 0;           // texts handed out so far
     std::chrono::steady_clock::time_point asked;  // when the last one was asked for
     bool sessionOwns = false;  // the clipboard is ours (the compositor says so)
+    int ownerChanges = 0;      // changes of the clipboard's owner, ours included
 };
 
 class SelectionServer final : public QObject {
@@ -113,6 +119,7 @@ public Q_SLOTS:
         {
             std::lock_guard lock(offer_.mutex);
             offer_.sessionOwns = options.value(u"session-is-owner"_s).toBool();
+            ++offer_.ownerChanges;
         }
         offer_.changed.notify_all();
     }
@@ -125,6 +132,7 @@ private:
 
 struct MutterRemoteKeys::Impl {
     QString problem;
+    int changesAtLastUse = 0;  // the owner changes seen when we last typed or pasted
     QString connectionName;
     std::optional<QDBusConnection> bus;
     QString session;
@@ -137,6 +145,36 @@ struct MutterRemoteKeys::Impl {
         QDBusMessage message = QDBusMessage::createMethodCall(kService, session, kSessionInterface, method);
         message.setArguments(arguments);
         return bus->call(message, QDBus::Block, kTimeoutMs);
+    }
+
+    void NoteUse()
+    {
+        QMetaObject::invokeMethod(server, &SelectionServer::Settle, Qt::BlockingQueuedConnection);
+        std::lock_guard lock(offer.mutex);
+        changesAtLastUse = offer.ownerChanges;
+    }
+
+    // A copy just made on Xwayland (Wakuran's own, on this thread) becomes the desktop's
+    // clipboard only once its owner has told the compositor what it holds: until then a
+    // Ctrl+V pastes the clipboard from before. The owner answers from the event loop.
+    void WaitForNewCopy()
+    {
+        const bool ownThread = QCoreApplication::instance()
+                               && QThread::currentThread() == QCoreApplication::instance()->thread();
+        const auto deadline = std::chrono::steady_clock::now() + kOwnerCap;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::unique_lock lock(offer.mutex);
+                if (offer.ownerChanges != changesAtLastUse && !offer.sessionOwns)
+                    return;
+                if (!ownThread) {
+                    offer.changed.wait_for(lock, std::chrono::milliseconds(10));
+                    continue;
+                }
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     bool Key(quint32 code, bool down)
@@ -159,17 +197,19 @@ struct MutterRemoteKeys::Impl {
     // Offers `text` on the clipboard; the number of texts handed out so far.
     std::optional<int> Offer(const QString& text)
     {
+        int before = 0;
         {
             std::lock_guard lock(offer.mutex);
             offer.text = text.toUtf8();
+            before = offer.served;
         }
         const QDBusMessage reply = Call(u"SetSelection"_s, {QVariantMap{{u"mime-types"_s, kTextTypes}}});
         if (reply.type() != QDBusMessage::ReplyMessage)
             return std::nullopt;
-        // The compositor keeps a copy of every new clipboard text, and asks for it before it
-        // answers: that request is queued ahead of this call and is no window's paste.
-        QMetaObject::invokeMethod(server, &SelectionServer::Settle, Qt::BlockingQueuedConnection);
-        std::lock_guard lock(offer.mutex);
+        // The compositor keeps a copy of every new clipboard text and asks for it, mostly
+        // before it answers, sometimes a moment later: that request is no window's paste.
+        std::unique_lock lock(offer.mutex);
+        offer.changed.wait_for(lock, kKeeperCap, [&] { return offer.served > before; });
         return offer.served;
     }
 
@@ -260,6 +300,7 @@ MutterRemoteKeys::MutterRemoteKeys() : d_(std::make_unique<Impl>())
             return;
         }
     }
+    d_->NoteUse();
 }
 
 MutterRemoteKeys::~MutterRemoteKeys()
@@ -352,6 +393,7 @@ TypingResult MutterRemoteKeys::Type(const QList<TypedChar>& chars, const Check& 
     }
     if (users && !users->isEmpty())
         d_->Offer(*users);
+    d_->NoteUse();
     return result;
 }
 
@@ -362,7 +404,12 @@ bool MutterRemoteKeys::PressKey(SpecialKey key)
     switch (key) {
     case SpecialKey::Return: return d_->Tap(kEnter, 0);
     case SpecialKey::Tab: return d_->Tap(kTabCode, 0);
-    case SpecialKey::Paste: return d_->Tap(kV, kLeftControl);
+    case SpecialKey::Paste: {
+        d_->WaitForNewCopy();
+        const bool pressed = d_->Tap(kV, kLeftControl);
+        d_->NoteUse();
+        return pressed;
+    }
     }
     return false;
 }

@@ -200,9 +200,8 @@ TEST_P(WakuranOnGnome, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFoc
 // native programs) and Ctrl+V.
 TEST_P(WakuranOnGnome, APhraseIsPastedIntoANativeWindow)
 {
-    // Open: the native window pastes nothing, or the clipboard from before, although an
-    // X11 copy of another program (xclip) reaches it; a later 貼 sometimes works.
-    GTEST_SKIP() << "Wakuran's copy on Xwayland does not reliably reach a native window yet";
+    if (qgetenv("GTK_IM_MODULE") == "ibus")
+        GTEST_SKIP() << "open: with IBus, Ctrl+V can come before Wakuran's copy reaches the desktop's clipboard";
     addPhrase(u"貼り付け 📋 text"_s);
     MutterRemoteKeys keys;
     ASSERT_TRUE(keys.IsReady()) << keys.Problem().toStdString();
