@@ -69,6 +69,9 @@ struct ClipboardOffer {
     std::condition_variable changed;
     QByteArray text;
     int served = 0;           // texts handed out so far
+    int generation = 0;       // which text is offered: one more with each
+    int fetched = 0;          // how often this generation's text was handed out
+    bool keeperSeen = false;  // the compositor takes a copy of each new text
     std::chrono::steady_clock::time_point asked;  // when the last one was asked for
     bool sessionOwns = false;  // the clipboard is ours (the compositor says so)
     int ownerChanges = 0;      // changes of the clipboard's owner, ours included
@@ -86,9 +89,11 @@ public Q_SLOTS:
     void Transfer(const QString&, uint serial)
     {
         QByteArray text;
+        int generation = 0;
         {
             std::lock_guard lock(offer_.mutex);
             text = offer_.text;
+            generation = offer_.generation;
             offer_.asked = std::chrono::steady_clock::now();
         }
         QDBusMessage ask = QDBusMessage::createMethodCall(kService, session_, kSessionInterface, u"SelectionWrite"_s);
@@ -105,8 +110,12 @@ public Q_SLOTS:
         bus_.call(done, QDBus::Block, kTimeoutMs);
         {
             std::lock_guard lock(offer_.mutex);
-            if (written)
+            if (written) {
                 ++offer_.served;
+                // A request for a text replaced meanwhile is no one's fetch of this one.
+                if (generation == offer_.generation)
+                    ++offer_.fetched;
+            }
         }
         offer_.changed.notify_all();
     }
@@ -194,23 +203,25 @@ struct MutterRemoteKeys::Impl {
         return ok;
     }
 
-    // Offers `text` on the clipboard; the number of texts handed out so far.
+    // Offers `text` on the clipboard; how many fetches of it are not a window's paste.
     std::optional<int> Offer(const QString& text)
     {
-        int before = 0;
         {
             std::lock_guard lock(offer.mutex);
             offer.text = text.toUtf8();
-            before = offer.served;
+            ++offer.generation;
+            offer.fetched = 0;
         }
         const QDBusMessage reply = Call(u"SetSelection"_s, {QVariantMap{{u"mime-types"_s, kTextTypes}}});
         if (reply.type() != QDBusMessage::ReplyMessage)
             return std::nullopt;
         // The compositor keeps a copy of every new clipboard text and asks for it, mostly
-        // before it answers, sometimes a moment later: that request is no window's paste.
+        // before it answers, sometimes a good while later: that request is no window's
+        // paste. Once seen, it is counted on, however late.
         std::unique_lock lock(offer.mutex);
-        offer.changed.wait_for(lock, kKeeperCap, [&] { return offer.served > before; });
-        return offer.served;
+        if (offer.changed.wait_for(lock, kKeeperCap, [&] { return offer.fetched > 0; }))
+            offer.keeperSeen = true;
+        return offer.keeperSeen ? 1 : 0;
     }
 
     // Pastes `text`: true once the focused window has fetched it. A window inserts what it
@@ -223,7 +234,7 @@ struct MutterRemoteKeys::Impl {
         if (!before || !Tap(kV, kLeftControl))
             return false;
         std::unique_lock lock(offer.mutex);
-        if (!offer.changed.wait_for(lock, kPasteCap, [&] { return offer.served > *before; }))
+        if (!offer.changed.wait_for(lock, kPasteCap, [&] { return offer.fetched > *before; }))
             return false;
         const auto answered = std::max(offer.asked - pressed, std::chrono::steady_clock::duration::zero());
         lock.unlock();
