@@ -37,6 +37,9 @@ packages=(
   # KDE Plasma's compositor, headless, for the tests there, and the descriptions of its
   # window list and fake input to build with
   kwin-wayland plasma-wayland-protocols
+  # a headless GNOME desktop (its compositor alone) for typing through IBus or its remote
+  # input
+  mutter
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include "platform/wayland/WaylandFamilies.h"
 
 #include "platform/wayland/FakeInputKeys.h"
+#include "platform/wayland/GnomeFocus.h"
+#include "platform/wayland/IBusCommitKeys.h"
+#include "platform/wayland/MutterRemoteKeys.h"
 #include "platform/wayland/PlasmaWindows.h"
 #include "platform/wayland/Toplevels.h"
 #include "platform/wayland/WaylandTyping.h"
@@ -29,13 +32,25 @@ WaylandParts OpenWaylandParts()
     // KDE Plasma: KWin shows its window list and fake input only to programs granted them,
     // so on KWin its parts are kept, not ready, to tell the user how to grant them.
     auto plasma = std::make_unique<PlasmaWindows>();
-    if (!plasma->IsReady() && !plasma->IsKwin())
-        return wlroots;
-    WaylandParts kde;
-    if (plasma->IsReady())
-        kde.keys = std::make_unique<FakeInputKeys>();
-    kde.windows = std::move(plasma);
-    return kde;
+    if (plasma->IsReady() || plasma->IsKwin()) {
+        WaylandParts kde;
+        if (plasma->IsReady())
+            kde.keys = std::make_unique<FakeInputKeys>();
+        kde.windows = std::move(plasma);
+        return kde;
+    }
+    // GNOME: the focused window is the one the user types in; the text goes through IBus
+    // where it is the input method, else through the compositor's remote input.
+    if (GnomeFocus::SessionIsGnome()) {
+        WaylandParts gnome;
+        gnome.windows = std::make_unique<GnomeFocus>(true);
+        if (IBusCommitKeys::IBusRuns())
+            gnome.keys = std::make_unique<IBusCommitKeys>();
+        if (!gnome.keys || !gnome.keys->IsReady())
+            gnome.keys = std::make_unique<MutterRemoteKeys>();
+        return gnome;
+    }
+    return wlroots;
 }
 
 } // namespace wk::wayland
