@@ -5,10 +5,10 @@
 // Run inside the desktop:  scripts/gnome-session.sh [--ibus] build/bin/bench_gnome_typing
 #include "platform/wayland/IBusCommitKeys.h"
 #include "platform/wayland/MutterRemoteKeys.h"
+#include "bench/platform/WaylandTypingRun.h"
 #include "tests/wayland/GnomeSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -19,21 +19,12 @@ using namespace std::chrono_literals;
 using wk::wayland::IBusCommitKeys;
 using wk::wayland::MutterRemoteKeys;
 using wk::wayland::WaylandKeys;
+using wk::bench::kAscii;
+using wk::bench::kJapanese;
+using wk::bench::Repeated;
 using wk::wayland::test::GnomeWindow;
 
 namespace {
-
-const QString kAscii = u"The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJ {}[]()<>!?#$%&*+-=/\\|~"_s;
-const QString kJapanese = u"本日はお問い合わせいただき、誠にありがとうございます。ご注文の商品は明日発送いたします。カタログ番号と数量をご確認ください。"_s;
-
-QString Repeated(const QString& piece, int chars)
-{
-    QList<uint> all;
-    while (all.size() < chars)
-        all += piece.toUcs4();
-    all.resize(chars);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData()), all.size());
-}
 
 void TypeInto(benchmark::State& state, const QString& text, std::chrono::milliseconds pause)
 {
@@ -52,27 +43,9 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
         keys = std::make_unique<IBusCommitKeys>();
     else
         keys = std::make_unique<MutterRemoteKeys>();
-    QList<wk::TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, pause});
-    const double n = double(chars.size());
-    QByteArray expected;
-    double arrival = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const wk::TypingResult result = keys->Type(chars);
-        expected += text.toUtf8();
-        if (result.sent != chars.size() || !window.Holds(expected)) {
-            state.SkipWithError("characters were lost");
-            break;
-        }
-        const double took = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(took / 1000);
-        arrival += took;
-    }
-    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["ms_per_char_beyond_pause"] = (arrival / iterations - n * double(pause.count())) / n;
+    wk::bench::TypeAndMeasure(
+        state, text, pause, [&](const QList<wk::TypedChar>& chars) { return keys->Type(chars); },
+        [&](const QByteArray& expected) { return window.Holds(expected); }, false);
 }
 
 void AsciiWithoutPause(benchmark::State& state)

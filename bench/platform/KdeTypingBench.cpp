@@ -6,34 +6,26 @@
 // only: a terminal does not paste on Ctrl+V).
 // Run inside the desktop:  scripts/kde-session.sh build/bin/bench_kde_typing
 #include "platform/wayland/FakeInputKeys.h"
+#include "bench/platform/WaylandTypingRun.h"
 #include "tests/wayland/WaylandSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using wk::wayland::FakeInputKeys;
+using wk::bench::kAscii;
+using wk::bench::kJapanese;
+using wk::bench::Repeated;
 using wk::wayland::test::Target;
 
 namespace {
 
-const QString kAscii = u"The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJ {}[]()<>!?#$%&*+-=/\\|~"_s;
-const QString kJapanese = u"本日はお問い合わせいただき、誠にありがとうございます。ご注文の商品は明日発送いたします。カタログ番号と数量をご確認ください。"_s;
 // Japanese as it is written in business mail: runs of it between ASCII digits and letters,
 // each run a paste of its own.
 const QString kMixed = u"ご注文番号 A-1024 の商品 3 点を 12 月 20 日に発送します。"_s;
-
-QString Repeated(const QString& piece, int chars)
-{
-    QList<uint> all;
-    while (all.size() < chars)
-        all += piece.toUcs4();
-    all.resize(chars);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData()), all.size());
-}
 
 void TypeInto(benchmark::State& state, const QString& text, std::chrono::milliseconds pause)
 {
@@ -51,32 +43,10 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
         state.SkipWithError(keys.Problem().toStdString().c_str());
         return;
     }
-    QList<wk::TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, pause});
-    const double n = double(chars.size());
-    QByteArray expected;
-    double arrival = 0;
-    double returned = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const wk::TypingResult result = keys.Type(chars);
-        returned += double(timer.nsecsElapsed()) / 1e6;
-        expected += text.toUtf8();
-        if (result.sent != chars.size() || !target.Holds(expected)) {
-            state.SkipWithError("characters were lost");
-            break;
-        }
-        const double took = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(took / 1000);
-        arrival += took;
-        QCoreApplication::processEvents();  // the user's clipboard given back
-    }
-    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["ms_per_char_beyond_pause"] = (arrival / iterations - n * double(pause.count())) / n;
-    state.counters["call_ms_per_char_beyond_pause"] = (returned / iterations - n * double(pause.count())) / n;
-    state.counters["chars_per_s"] = benchmark::Counter(n * double(state.iterations()), benchmark::Counter::kIsRate);
+    wk::bench::TypeAndMeasure(
+        state, text, pause, [&](const QList<wk::TypedChar>& chars) { return keys.Type(chars); },
+        [&](const QByteArray& expected) { return target.Holds(expected); }, true,
+        [] { QCoreApplication::processEvents(); });  // the user's clipboard given back
 }
 
 void AsciiWithoutPause(benchmark::State& state)

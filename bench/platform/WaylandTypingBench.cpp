@@ -4,9 +4,9 @@
 // Targets: foot running cat in raw mode (target:0), a GTK3 window (1) and a Qt 6 window (2).
 // Run inside the desktop:  scripts/wayland-session.sh build/bin/bench_wayland_typing
 #include "platform/wayland/WaylandTyping.h"
+#include "bench/platform/WaylandTypingRun.h"
 #include "tests/wayland/WaylandSupport.h"
 
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +15,12 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using wk::wayland::WaylandTyping;
+using wk::bench::kAscii;
+using wk::bench::kJapanese;
+using wk::bench::Repeated;
 using wk::wayland::test::Target;
 
 namespace {
-
-const QString kAscii = u"The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJ {}[]()<>!?#$%&*+-=/\\|~"_s;
-const QString kJapanese = u"本日はお問い合わせいただき、誠にありがとうございます。ご注文の商品は明日発送いたします。カタログ番号と数量をご確認ください。"_s;
 
 // As a real desktop always has one: without it the windows ask for a keyboard only when the
 // first virtual one appears.
@@ -28,15 +28,6 @@ WaylandTyping& SeatKeyboard()
 {
     static WaylandTyping keyboard;
     return keyboard;
-}
-
-QString Repeated(const QString& piece, int chars)
-{
-    QList<uint> all;
-    while (all.size() < chars)
-        all += piece.toUcs4();
-    all.resize(chars);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData()), all.size());
 }
 
 // Distinct kanji, more than one keymap holds: every batch a keymap change.
@@ -61,31 +52,9 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
     }
     // One keyboard for the run, as the program keeps one.
     WaylandTyping typing;
-    QList<wk::TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, pause});
-    const double n = double(chars.size());
-    QByteArray expected;
-    double arrival = 0;
-    double returned = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const wk::TypingResult result = typing.Type(chars);
-        returned += double(timer.nsecsElapsed()) / 1e6;
-        expected += text.toUtf8();
-        if (result.sent != chars.size() || !target.Holds(expected)) {
-            state.SkipWithError("characters were lost");
-            break;
-        }
-        const double took = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(took / 1000);
-        arrival += took;
-    }
-    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["ms_per_char_beyond_pause"] = (arrival / iterations - n * double(pause.count())) / n;
-    state.counters["call_ms_per_char_beyond_pause"] = (returned / iterations - n * double(pause.count())) / n;
-    state.counters["chars_per_s"] = benchmark::Counter(n * double(state.iterations()), benchmark::Counter::kIsRate);
+    wk::bench::TypeAndMeasure(
+        state, text, pause, [&](const QList<wk::TypedChar>& chars) { return typing.Type(chars); },
+        [&](const QByteArray& expected) { return target.Holds(expected); });
 }
 
 void AsciiWithoutPause(benchmark::State& state)

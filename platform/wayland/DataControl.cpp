@@ -1,5 +1,6 @@
 #include "platform/wayland/DataControl.h"
 
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/x11/Selection.h"
 
 // The generated listener helpers cast their const away.
@@ -62,33 +63,10 @@ int RemainingMs(Clock::time_point deadline)
     return int(std::clamp<qint64>(left, 0, 1 << 30));
 }
 
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A write to a pipe whose reader went away raises SIGPIPE, which ends the process unless
-// handled; it is held back for this thread and discarded, leaving EPIPE.
 ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size)
 {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    sigset_t old;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
-    const ssize_t n = write(fd, data, size);
-    const int error = errno;
-    if (n < 0 && error == EPIPE && !alreadyPending) {
-        const timespec none{};
-        while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = error;
-    return n;
+    const SigpipeHeldBack heldBack;
+    return write(fd, data, size);
 }
 
 // An offer of a copy: the types its owner announced.
@@ -174,23 +152,17 @@ public:
     {
         if (!display_)
             return false;
-        const Clock::time_point deadline = Clock::now() + wait;
-        while (wl_display_flush(display_) < 0) {
-            if (errno != EAGAIN) {
-                Lost();
-                return false;
-            }
-            pollfd out{wl_display_get_fd(display_), POLLOUT, 0};
-            const int left = RemainingMs(deadline);
-            if (left <= 0 || poll(&out, 1, left) <= 0) {
-                if (later)
-                    *later = true;
-                else
-                    problem_ = u"デスクトップがクリップボードの要求を受け取りません。"_s;
-                return false;
-            }
+        switch (FlushWithin(display_, wait)) {
+        case Flushed::All: return true;
+        case Flushed::Lost: Lost(); return false;
+        case Flushed::Stalled:
+            if (later)
+                *later = true;
+            else
+                problem_ = u"デスクトップがクリップボードの要求を受け取りません。"_s;
+            return false;
         }
-        return true;
+        return false;
     }
 
     // Reads and handles what the compositor sent, waiting up to `wait` for it: 1 when
@@ -199,21 +171,12 @@ public:
     {
         if (!display_ || !problem_.isEmpty())
             return -1;
-        if (wl_display_prepare_read(display_) != 0)
-            return wl_display_dispatch_pending(display_) < 0 ? Lost() : 1;
-        wl_display_flush(display_);  // what the wait is for must have gone out
-        pollfd in{wl_display_get_fd(display_), POLLIN, 0};
-        int ready;
-        const Clock::time_point deadline = Clock::now() + wait;
-        while ((ready = poll(&in, 1, RemainingMs(deadline))) < 0 && errno == EINTR) {
+        switch (PumpEvents(display_, wait)) {
+        case Pumped::Something: return 1;
+        case Pumped::Nothing: return 0;
+        case Pumped::Lost: return Lost();
         }
-        if (ready <= 0) {
-            wl_display_cancel_read(display_);
-            return 0;
-        }
-        if (wl_display_read_events(display_) < 0)
-            return Lost();
-        return wl_display_dispatch_pending(display_) < 0 ? Lost() : 1;
+        return -1;
     }
 
     // Waits until the compositor has handled everything sent before, within a cap.
@@ -243,16 +206,7 @@ public:
     {
         if (!problem_.isEmpty())
             return -1;
-        const int error = display_ ? wl_display_get_error(display_) : 0;
-        if (error == EPROTO) {
-            const wl_interface* where = nullptr;
-            const uint32_t code = wl_display_get_protocol_error(display_, &where, nullptr);
-            problem_ = u"デスクトップがクリップボードの操作を拒否しました (%1, %2)。"_s
-                           .arg(QString::fromLatin1(where ? where->name : "?"))
-                           .arg(code);
-        } else {
-            problem_ = u"デスクトップとの接続が切れました: %1"_s.arg(SystemError(error ? error : EPIPE));
-        }
+        problem_ = ConnectionLostProblem(display_, u"デスクトップがクリップボードの操作を拒否しました (%1, %2)。"_s);
         return -1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/DataControl.h"
 #include "platform/wayland/PlasmaWindows.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/x11/Keysyms.h"
 
 // The generated headers' inline helpers cast their listeners' const away.
@@ -70,11 +71,6 @@ int Rank(const Key& key)
 bool IsKeypad(xkb_keysym_t keysym)
 {
     return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_Equal;
-}
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -322,16 +318,10 @@ struct FakeInputKeys::Impl {
     }
     static constexpr zwlr_data_control_source_v1_listener kSourceListener{&Send, &Cancelled};
 
-    // Writes without SIGPIPE (blocked for the call, and one it raised discarded), then waits
-    // until the reader has taken everything.
+    // Writes all, then waits until the reader has taken everything.
     static bool WriteAll(int fd, const QByteArray& bytes)
     {
-        sigset_t pipeOnly, old, pending;
-        sigemptyset(&pipeOnly);
-        sigaddset(&pipeOnly, SIGPIPE);
-        sigpending(&pending);
-        const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+        const SigpipeHeldBack heldBack;
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         const Clock::time_point deadline = Clock::now() + kPasteCap;
         qsizetype written = 0;
@@ -352,30 +342,12 @@ struct FakeInputKeys::Impl {
                 break;
             std::this_thread::sleep_for(1ms);
         }
-        if (!alreadyPending) {
-            const timespec none{};
-            while (sigtimedwait(&pipeOnly, nullptr, &none) > 0) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         return ok;
     }
 
     bool Ready() const { return fakeInput && keymap && problem.isEmpty(); }
 
-    void Lost()
-    {
-        const int error = display ? wl_display_get_error(display) : 0;
-        if (error == EPROTO) {
-            const wl_interface* where = nullptr;
-            const uint32_t code = wl_display_get_protocol_error(display, &where, nullptr);
-            problem = u"デスクトップがキー入力の操作を拒否しました (%1, %2)。"_s
-                          .arg(QString::fromLatin1(where ? where->name : "?"))
-                          .arg(code);
-        } else {
-            problem = u"デスクトップとの接続が切れました: %1"_s.arg(SystemError(error ? error : EPIPE));
-        }
-    }
+    void Lost() { problem = ConnectionLostProblem(display, u"デスクトップがキー入力の操作を拒否しました (%1, %2)。"_s); }
 
     bool Roundtrip()
     {
@@ -388,31 +360,10 @@ struct FakeInputKeys::Impl {
     // Handles what has arrived, waiting up to `wait` for something.
     bool Pump(std::chrono::milliseconds wait)
     {
-        while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) {
-                Lost();
-                return false;
-            }
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            Lost();
-            return false;
-        }
-        pollfd in{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&in, 1, int(wait.count())) > 0) {
-            if (wl_display_read_events(display) < 0) {
-                Lost();
-                return false;
-            }
-        } else {
-            wl_display_cancel_read(display);
-        }
-        if (wl_display_dispatch_pending(display) < 0) {
-            Lost();
-            return false;
-        }
-        return true;
+        if (PumpEvents(display, wait) != Pumped::Lost)
+            return true;
+        Lost();
+        return false;
     }
 
     void Send(uint32_t code, bool pressed)

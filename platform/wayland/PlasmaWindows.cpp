@@ -1,5 +1,7 @@
 #include "platform/wayland/PlasmaWindows.h"
 
+#include "platform/wayland/WaylandConnection.h"
+
 // The generated header's inline helpers cast its listeners' const away.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-qual"
@@ -158,15 +160,7 @@ struct PlasmaWindows::Impl {
     {
         if (!Alive())
             return;
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
-        wl_display_flush(display);
-        pollfd in{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&in, 1, int(wait.count())) > 0)
-            wl_display_read_events(display);
-        else
-            wl_display_cancel_read(display);
-        wl_display_dispatch_pending(display);
+        PumpEvents(display, wait);
         if (!Alive() && problem.isEmpty())
             problem = u"Wayland のデスクトップとの接続が切れました。"_s;
     }

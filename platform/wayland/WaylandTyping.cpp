@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandTyping.h"
 
 #include "platform/wayland/ClientQueues.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/x11/Keysyms.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr quint32 kControlMask = 1u << 2;  // the third real modifier in every XKB keymap
 constexpr quint32 kInertKeysym = 0xffffff;  // VoidSymbol: a key that makes nothing
-constexpr int kFlushWaitMs = 5000;
+constexpr auto kFlushWait = std::chrono::seconds(5);
 // The compositor queues each window's events on its connection without waiting, and drops a
 // window that falls further behind than the connection holds (a GTK window sent 3 000
 // characters at once was closed so). So the typing watches how full the fullest connection
@@ -45,11 +46,6 @@ struct Stroke {
     quint32 keysym = 0;
     std::chrono::milliseconds pause{0};
 };
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -86,35 +82,16 @@ struct WaylandTyping::Impl {
     bool Ready() const { return keyboard && problem.isEmpty(); }
 
     // A connection the compositor ended (a protocol error, or it went away) says why.
-    void Lost()
-    {
-        const int error = display ? wl_display_get_error(display) : 0;
-        if (error == EPROTO) {
-            const wl_interface* where = nullptr;
-            const uint32_t code = wl_display_get_protocol_error(display, &where, nullptr);
-            problem = u"デスクトップが仮想キーボードの操作を拒否しました (%1, %2)。"_s
-                          .arg(QString::fromLatin1(where ? where->name : "?"))
-                          .arg(code);
-        } else {
-            problem = u"デスクトップとの接続が切れました: %1"_s.arg(SystemError(error ? error : EPIPE));
-        }
-    }
+    void Lost() { problem = ConnectionLostProblem(display, u"デスクトップが仮想キーボードの操作を拒否しました (%1, %2)。"_s); }
 
     bool Flush()
     {
-        while (wl_display_flush(display) < 0) {
-            if (errno != EAGAIN) {
-                Lost();
-                return false;
-            }
-            // The compositor reads slower than we write: wait until it has taken some.
-            pollfd out{wl_display_get_fd(display), POLLOUT, 0};
-            if (poll(&out, 1, kFlushWaitMs) <= 0) {
-                problem = u"デスクトップがキー入力を受け取りません。"_s;
-                return false;
-            }
+        switch (FlushWithin(display, kFlushWait)) {
+        case Flushed::All: return true;
+        case Flushed::Lost: Lost(); return false;
+        case Flushed::Stalled: problem = u"デスクトップがキー入力を受け取りません。"_s; return false;
         }
-        return true;
+        return false;
     }
 
     bool Roundtrip()

@@ -30,15 +30,10 @@ using namespace std::chrono_literals;
 
 namespace wk {
 
-void PrintTo(const TypingResult& result, std::ostream* out)
-{
-    static const char* const stops[] = {"Completed", "Escape", "FocusLost", "ModifiersHeld", "NoKeyboard"};
-    *out << "{sent " << result.sent << ", skipped " << result.skipped << ", " << stops[int(result.stop)] << "}";
-}
-
 namespace wayland {
 namespace {
 
+using test::Chars;
 using test::GnomeWindow;
 using test::Visible;
 using test::WaitUntil;
@@ -54,14 +49,6 @@ constexpr quint32 kEnter = 28;
 bool WithIBus()
 {
     return qgetenv("GTK_IM_MODULE") == "ibus";
-}
-
-QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause = 0ms)
-{
-    QList<TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, pause});
-    return chars;
 }
 
 // The text a window makes of typed text: Return is a new line.

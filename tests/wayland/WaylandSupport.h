@@ -2,7 +2,10 @@
 
 // Shared by the Wayland typing tests and benchmark, which run inside
 // scripts/wayland-session.sh (a headless sway desktop) or scripts/kde-session.sh (KWin).
+#include "platform/DesktopKeyboard.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,9 +14,18 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
+namespace wk {
+// How a failed expectation shows a typing's result.
+void PrintTo(const TypingResult& result, std::ostream* out);
+} // namespace wk
+
 namespace wk::wayland::test {
+
+// `text` as typed characters, each followed by `pause`.
+QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause = std::chrono::milliseconds(0));
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds cap);
 

@@ -19,24 +19,11 @@ using namespace std::chrono_literals;
 
 namespace wk {
 
-void PrintTo(const TypingResult& result, std::ostream* out)
-{
-    static const char* const stops[] = {"Completed", "Escape", "FocusLost", "ModifiersHeld", "NoKeyboard"};
-    *out << "{sent " << result.sent << ", skipped " << result.skipped << ", " << stops[int(result.stop)] << "}";
-}
-
 namespace wayland {
 namespace {
 
+using test::Chars;
 using test::Target;
-
-QList<TypedChar> Chars(const QString& text, std::chrono::milliseconds pause)
-{
-    QList<TypedChar> chars;
-    for (char32_t ch : text.toUcs4())
-        chars.append({ch, pause});
-    return chars;
-}
 
 QByteArray WithReturnAs(QByteArray text, const char* ret)
 {
