@@ -408,6 +408,14 @@ TypingResult MutterRemoteKeys::Type(const QList<TypedChar>& chars, const Check& 
     return result;
 }
 
+void MutterRemoteKeys::BeforeOwnCopy()
+{
+    // A change the compositor told of before this (its first, about the clipboard at the
+    // start, comes in its own time) is not the copy the paste waits for.
+    if (IsReady())
+        d_->NoteUse();
+}
+
 bool MutterRemoteKeys::PressKey(SpecialKey key)
 {
     if (!IsReady())

@@ -26,6 +26,8 @@ public:
     // clipboard; a window that fetches nothing ends the typing (FocusLost).
     TypingResult Type(const QList<TypedChar>& chars, const Check& check = {}) override;
     bool PressKey(SpecialKey key) override;
+    // The paste key then waits for the clipboard to change after this.
+    void BeforeOwnCopy() override;
     // The clipboard's text, as the remote input reads it; empty when it holds none.
     QString ClipboardText();
     // Keys by their evdev code, pressed and released.

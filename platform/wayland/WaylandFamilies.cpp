@@ -9,6 +9,30 @@
 #include "platform/wayland/WaylandTyping.h"
 
 namespace wk::wayland {
+namespace {
+
+// Text through one part, the paste key through another.
+class TextAndPasteKeys final : public WaylandKeys {
+public:
+    TextAndPasteKeys(std::unique_ptr<WaylandKeys> text, std::unique_ptr<WaylandKeys> paste)
+        : text_(std::move(text)), paste_(std::move(paste))
+    {
+    }
+    bool IsReady() const override { return text_->IsReady(); }
+    QString Problem() const override { return text_->Problem(); }
+    TypingResult Type(const QList<TypedChar>& chars, const Check& check) override { return text_->Type(chars, check); }
+    bool PressKey(SpecialKey key) override
+    {
+        return key == SpecialKey::Paste && paste_->IsReady() ? paste_->PressKey(key) : text_->PressKey(key);
+    }
+    void BeforeOwnCopy() override { paste_->BeforeOwnCopy(); }
+
+private:
+    std::unique_ptr<WaylandKeys> text_;
+    std::unique_ptr<WaylandKeys> paste_;
+};
+
+} // namespace
 
 QString WaylandParts::Problem() const
 {
@@ -44,8 +68,11 @@ WaylandParts OpenWaylandParts()
     if (GnomeFocus::SessionIsGnome()) {
         WaylandParts gnome;
         gnome.windows = std::make_unique<GnomeFocus>(true);
+        // A Ctrl+V handed on by IBus reaches GTK's IBus module as a key of no device, which
+        // GTK drops: the remote input presses it as a keyboard does.
         if (IBusCommitKeys::IBusRuns())
-            gnome.keys = std::make_unique<IBusCommitKeys>();
+            gnome.keys = std::make_unique<TextAndPasteKeys>(std::make_unique<IBusCommitKeys>(),
+                                                            std::make_unique<MutterRemoteKeys>());
         if (!gnome.keys || !gnome.keys->IsReady())
             gnome.keys = std::make_unique<MutterRemoteKeys>();
         return gnome;

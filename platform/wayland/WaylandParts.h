@@ -53,6 +53,8 @@ public:
     virtual TypingResult Type(const QList<TypedChar>& chars, const Check& check = {}) = 0;
     // False when nothing was sent.
     virtual bool PressKey(SpecialKey key) = 0;
+    // Told right before Wakuran puts a text on the clipboard to be pasted with the paste key.
+    virtual void BeforeOwnCopy() {}
 };
 
 } // namespace wk::wayland

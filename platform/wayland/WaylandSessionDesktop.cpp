@@ -207,6 +207,8 @@ std::unique_ptr<ClipboardReader> WaylandSessionDesktop::OpenClipboardReader()
 
 void WaylandSessionDesktop::SetClipboardText(const QString& text)
 {
+    if (d_->native)
+        d_->Keys().BeforeOwnCopy();
     if (d_->dataControl.IsReady())
         d_->dataControl.SetText(text);
     else

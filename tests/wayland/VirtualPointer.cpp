@@ -87,32 +87,42 @@ bool VirtualPointer::IsReady() const
     return (d_->pointer || d_->fakeInput) && wl_display_get_error(d_->display) == 0;
 }
 
-bool VirtualPointer::Click(QPoint at, int count)
+bool VirtualPointer::MoveTo(QPoint at)
 {
     if (!IsReady())
         return false;
-    if (!d_->pointer) {
+    if (!d_->pointer)
         org_kde_kwin_fake_input_pointer_motion_absolute(d_->fakeInput, wl_fixed_from_int(at.x()),
                                                         wl_fixed_from_int(at.y()));
-        if (wl_display_roundtrip(d_->display) < 0)
-            return false;
-        for (int i = 0; i < count; ++i) {
-            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-        }
-        return wl_display_roundtrip(d_->display) >= 0;
+    else {
+        zwlr_virtual_pointer_v1_motion_absolute(d_->pointer, Now(), uint32_t(at.x()), uint32_t(at.y()), kWidth,
+                                                kHeight);
+        zwlr_virtual_pointer_v1_frame(d_->pointer);
     }
-    zwlr_virtual_pointer_v1_motion_absolute(d_->pointer, Now(), uint32_t(at.x()), uint32_t(at.y()), kWidth, kHeight);
-    zwlr_virtual_pointer_v1_frame(d_->pointer);
-    if (wl_display_roundtrip(d_->display) < 0)
+    return wl_display_roundtrip(d_->display) >= 0;
+}
+
+bool VirtualPointer::Press(int count)
+{
+    if (!IsReady())
         return false;
     for (int i = 0; i < count; ++i) {
+        if (!d_->pointer) {
+            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+            org_kde_kwin_fake_input_button(d_->fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+            continue;
+        }
         zwlr_virtual_pointer_v1_button(d_->pointer, Now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
         zwlr_virtual_pointer_v1_frame(d_->pointer);
         zwlr_virtual_pointer_v1_button(d_->pointer, Now(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
         zwlr_virtual_pointer_v1_frame(d_->pointer);
     }
     return wl_display_roundtrip(d_->display) >= 0;
+}
+
+bool VirtualPointer::Click(QPoint at, int count)
+{
+    return MoveTo(at) && Press(count);
 }
 
 } // namespace wk::wayland::test

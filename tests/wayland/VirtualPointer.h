@@ -20,6 +20,8 @@ public:
     // Moves to `at` on the desktop (one 1280×800 output) and clicks the left button
     // `count` times; returns once the compositor has handled it.
     bool Click(QPoint at, int count = 1);
+    bool MoveTo(QPoint at);
+    bool Press(int count = 1);  // where the pointer is
 
 private:
     struct Impl;

@@ -1,23 +1,13 @@
 // Wakuran itself on a wlroots desktop (headless sway with Xwayland), or on KWin (all but
 // the foot cases: foot cannot run there): its windows run on Xwayland, the programs it
 // types into run natively.
-#include "platform/x11/X11Desktop.h"
-#include "settings/ActiveSettings.h"
-#include "settings/ProfileFile.h"
-#include "store/Data.h"
-#include "store/DataModule.h"
 #include "platform/wayland/WaylandTyping.h"
-#include "tests/support/LibraryRows.h"
 #include "tests/wayland/VirtualPointer.h"
+#include "tests/wayland/WakuranSession.h"
 #include "tests/wayland/WaylandSupport.h"
+#include "tests/x11/PrivateInputMethod.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -27,49 +17,12 @@ using namespace std::chrono_literals;
 namespace wk::wayland::test {
 namespace {
 
-const QString kBin = QStringLiteral(WK_BIN_DIR);
-const QString kCategory = u"見本"_s;
-// The first row of the phrase list, from the main window's corner (it has no frame here).
-const QPoint kFirstPhrase(40, 62);
-const QPoint kMaintenanceButton(141, 35);  // 辞
-const QPoint kSendThroughClipboard(18, 35);  // 貼
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "wakuran_wayland_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Where an X window lies on the X screen, which Xwayland lays over the desktop as it is.
-QPoint ScreenPosition(WindowId window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    XCloseDisplay(display);
-    return {x, y};
-}
-
-// Clicks a control of Wakuran's window until something arrives in the target (Wakuran
-// notices the target on its timer; until then a click sends nothing).
+// Clicks a control of Wakuran's window until something arrives in the target.
 ::testing::AssertionResult SendWith(VirtualPointer& pointer, WindowId main, QPoint control, int clicks,
                                     const Target& target)
 {
     const qsizetype before = target.Output().size();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!pointer.Click(ScreenPosition(main) + control, clicks))
-            return ::testing::AssertionFailure() << "the pointer could not click";
-        if (WaitUntil([&] { return target.Output().size() > before; }, 3s))
-            return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "nothing arrived";
+    return ClickUntil(pointer, main, control, clicks, [&] { return target.Output().size() > before; });
 }
 
 // Double-clicks the first phrase until something arrives.
@@ -77,72 +30,6 @@ QPoint ScreenPosition(WindowId window)
 {
     return SendWith(pointer, main, kFirstPhrase, 2, target);
 }
-
-class WakuranSession : public testing::Test {
-protected:
-    WakuranSession()
-    {
-        App();
-        QDir().mkpath(dataFolder());
-        QFile::copy(kBin + u"/WKDB.dat", dataFolder() + u"Wakuran.wkd");
-        QFile(dataFolder() + u"Wakuran.wkd").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ~WakuranSession() override
-    {
-        if (wakuran_.state() == QProcess::Running) {
-            wakuran_.terminate();
-            if (!wakuran_.waitForFinished(10000))
-                wakuran_.kill();
-        }
-    }
-
-    QString dataFolder() const { return dir_.path() + u"/data/Wakuran/"_s; }
-
-    // The phrases of the clipboard's category of today, in entry order.
-    QStringList todaysPhrases() { return wk::test::TodaysClipboardPhrases(dataFolder() + u"Wakuran.wkd"); }
-
-    // A phrase in a category of its own, shown in the list when Wakuran starts.
-    void addPhrase(const QString& text)
-    {
-        TDataModule1 dm([this] { return BuildConnectionString(dataFolder() + u"Wakuran.wkd", kDefaultDbPassword); });
-        TStrTxtRec rec;
-        rec.DicCD = FindDicCD(dm, kClipboardDicName);
-        rec.CateCD = NextCateCD(dm, rec.DicCD);
-        InsertCate(dm, {rec.DicCD, rec.CateCD, kCategory, kCategory, false});
-        rec.SeqNo = NextSeqNoNumber(dm, rec.DicCD, rec.CateCD);
-        rec.StrTxt = text;
-        InsertStrTxt(dm, rec, {});
-        dm.CloseAll();
-        const ProfileFile ini(dataFolder() + u"Wakuran.ini");
-        ini.WriteString(u"Config", u"DicPath", kClipboardDicName);
-        ini.WriteString(u"Config", u"CatePath", kCategory);
-    }
-
-    // Started, its main window shown; 0 when it never showed.
-    WindowId startWakuran()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_HOME"_s, dir_.path() + u"/data"_s);
-        env.insert(u"HOME"_s, dir_.path());
-        wakuran_.setProcessEnvironment(env);
-        wakuran_.setProcessChannelMode(QProcess::ForwardedChannels);
-        wakuran_.start(kBin + u"/wakuran"_s, {});
-        if (!wakuran_.waitForStarted(10000))
-            return 0;
-        WindowId window = 0;
-        WaitUntil(
-            [&] {
-                window = x11_.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
-                return window != 0 && x11_.IsWindowVisible(window);
-            },
-            30s);
-        return window;
-    }
-
-    QTemporaryDir dir_;
-    QProcess wakuran_;
-    X11Desktop x11_;
-};
 
 class WakuranOnWayland : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
 using WakuranOnADesktop = WakuranSession;
@@ -167,7 +54,7 @@ TEST_P(WakuranOnWayland, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheF
     EXPECT_EQ(FocusedPid(), target.Pid()) << "clicking Wakuran took the focus from the target";
 
     // A second send goes to the same window, still without taking the focus.
-    ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kFirstPhrase, 2));
+    ASSERT_TRUE(ClickOn(pointer, main, kFirstPhrase, 2));
     EXPECT_TRUE(target.Holds(expected + expected));
     EXPECT_EQ(FocusedPid(), target.Pid());
 }
@@ -189,7 +76,7 @@ TEST_F(WakuranOnADesktop, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItClo
         return dialog != 0 && x11_.IsWindowVisible(dialog);
     };
     for (int attempt = 0; attempt < 5 && !dialogShown(); ++attempt) {
-        ASSERT_TRUE(pointer.Click(ScreenPosition(main) + kMaintenanceButton));
+        ASSERT_TRUE(ClickOn(pointer, main, kMaintenanceButton));
         WaitUntil(dialogShown, 5s);
     }
     ASSERT_TRUE(WaitUntil([&] { return dialogShown() && FocusedPid() == wakuran_.processId(); }, 30s))
@@ -265,6 +152,52 @@ TEST_F(WakuranOnSway, EscapeInTheTargetStopsTheTypingThere)
     EXPECT_LT(typed.size(), full.size() / 2) << "Escape did not stop the typing";
     EXPECT_GT(typed.size(), 0);
 }
+
+// The usual Japanese desktop: fcitx5 on with anthy in hiragana, the target talking to it
+// through its toolkit's module.
+class WakuranWithFcitx5OnSway : public WakuranSession, public testing::WithParamInterface<Target::Kind> {};
+
+TEST_P(WakuranWithFcitx5OnSway, ADoubleClickedPhraseArrivesExactlyAndTheInputMethodComposesAgainAfter)
+{
+    wk::test::PrivateInputMethod im;
+    ASSERT_TRUE(im.BusRunning());
+    ASSERT_TRUE(wk::test::StartFcitx5WithAnthy(im));
+    const auto adopted = im.AdoptInThisProcess();  // for the target and Wakuran alike
+    const QString phrase = u"Same text テスト abc\t漢字"_s;
+    addPhrase(phrase);
+    // The user's keyboard exists before the window does: a window asks for the keyboard
+    // only once the seat has one, and would miss the first keys.
+    WaylandTyping user;
+    ASSERT_TRUE(user.IsReady()) << user.Problem().toStdString();
+    Target target(GetParam());
+    ASSERT_TRUE(target.Start());
+    // The user's "ka" becomes か: the input method is on in the target (the toolkit makes
+    // its input context at the first key, which may pass uncomposed).
+    const auto typeKa = [&] { user.Type({{U'k', {}}, {U'a', {}}, {U'\r', {}}}); };
+    for (int attempt = 0; attempt < 5 && !target.Output().endsWith("か"); ++attempt) {
+        typeKa();
+        WaitUntil([&] { return target.Output().endsWith("か"); }, 5s);
+    }
+    ASSERT_TRUE(target.Output().endsWith("か")) << Visible(target.Output());
+    const QByteArray before = target.Output();
+
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
+    EXPECT_TRUE(target.Holds(before + phrase.toUtf8()));
+    EXPECT_TRUE(WaitUntil([&] { return wk::test::Fcitx5CurrentGroup(im) == u"Default"_s; }, 10s))
+        << "the user's group again: " << wk::test::Fcitx5CurrentGroup(im).toStdString();
+    // Once back, the user's "ka" is composed again: the mode was kept.
+    typeKa();
+    EXPECT_TRUE(target.Holds(before + phrase.toUtf8() + "か"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WakuranWithFcitx5OnSway, testing::Values(Target::Kind::Gtk, Target::Kind::Qt),
+                         [](const testing::TestParamInfo<Target::Kind>& param) {
+                             return param.param == Target::Kind::Gtk ? "Gtk" : "Qt";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnWayland,
                          testing::Values(Target::Kind::Foot, Target::Kind::Gtk, Target::Kind::Qt),
