@@ -9,30 +9,15 @@
 #include "platform/wayland/WaylandTyping.h"
 
 namespace wk::wayland {
-namespace {
+TextAndPasteKeys::TextAndPasteKeys(std::unique_ptr<WaylandKeys> text, std::unique_ptr<WaylandKeys> paste)
+    : text_(std::move(text)), paste_(std::move(paste))
+{
+}
 
-// Text through one part, the paste key through another.
-class TextAndPasteKeys final : public WaylandKeys {
-public:
-    TextAndPasteKeys(std::unique_ptr<WaylandKeys> text, std::unique_ptr<WaylandKeys> paste)
-        : text_(std::move(text)), paste_(std::move(paste))
-    {
-    }
-    bool IsReady() const override { return text_->IsReady(); }
-    QString Problem() const override { return text_->Problem(); }
-    TypingResult Type(const QList<TypedChar>& chars, const Check& check) override { return text_->Type(chars, check); }
-    bool PressKey(SpecialKey key) override
-    {
-        return key == SpecialKey::Paste && paste_->IsReady() ? paste_->PressKey(key) : text_->PressKey(key);
-    }
-    void BeforeOwnCopy() override { paste_->BeforeOwnCopy(); }
-
-private:
-    std::unique_ptr<WaylandKeys> text_;
-    std::unique_ptr<WaylandKeys> paste_;
-};
-
-} // namespace
+bool TextAndPasteKeys::PressKey(SpecialKey key)
+{
+    return key == SpecialKey::Paste && paste_->IsReady() ? paste_->PressKey(key) : text_->PressKey(key);
+}
 
 QString WaylandParts::Problem() const
 {

@@ -183,7 +183,13 @@ TEST_F(GnomeTypingTest, TheDesktopIsRecognisedAsGnome)
     EXPECT_EQ(active->title, u"入力中のウィンドウ"_s);
     EXPECT_TRUE(parts.windows->Activate(kFirstToplevelId, 0ms));
     EXPECT_FALSE(parts.windows->Activate(kFirstToplevelId + 1, 0ms));
-    EXPECT_EQ(dynamic_cast<IBusCommitKeys*>(parts.keys.get()) != nullptr, WithIBus());
+    // With IBus the text goes through it and the paste key through the remote input.
+    auto* split = dynamic_cast<TextAndPasteKeys*>(parts.keys.get());
+    EXPECT_EQ(split != nullptr, WithIBus());
+    if (split) {
+        EXPECT_NE(dynamic_cast<IBusCommitKeys*>(&split->Text()), nullptr);
+        EXPECT_NE(dynamic_cast<MutterRemoteKeys*>(&split->Paste()), nullptr);
+    }
     EXPECT_EQ(dynamic_cast<MutterRemoteKeys*>(parts.keys.get()) != nullptr, !WithIBus());
 }
 
