@@ -1,6 +1,7 @@
 // The program as a whole on a real X server, with a library of 100 000 phrases:
-// cold start to the main window shown, idle CPU over a minute, resident memory, and how
-// long the window takes to answer while a 50 MB copy is being stored.
+// cold start to the main window shown, idle CPU and context switches over a minute (shown
+// and faded with the pointer away, and hidden in the tray), resident memory, and how long
+// the window takes to answer while a 50 MB copy is being stored.
 // Run by scripts/bench-desktop.sh, which provides the display.
 //   bench_desktop [IDLE_SECONDS]
 #include "bench/support/ProcessStatus.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +85,29 @@ void AnswerTimesDuringAHugeCopy(wk::WindowId window, const QString& dbPath)
                 answers[answers.size() / 2], answers.back(), answers.size(), storedMs);
 }
 
+// The pointer away from every window but the root, as a user's at rest elsewhere.
+void PointerAway()
+{
+    wk::x11::XConnection x;
+    if (!x.IsOpen())
+        return;
+    XWarpPointer(x.Display(), 0, x.Root(), 0, 0, 0, 0, DisplayWidth(x.Display(), DefaultScreen(x.Display())) - 2,
+                 DisplayHeight(x.Display(), DefaultScreen(x.Display())) - 2);
+    XSync(x.Display(), False);
+}
+
+// CPU and context switches of an idle process over `seconds`, scaled to a minute.
+void ReportIdle(const char* what, qint64 pid, int seconds)
+{
+    const double cpuBefore = CpuSeconds(pid);
+    const qint64 switchesBefore = wk::bench::ContextSwitches(pid);
+    QThread::sleep(seconds);
+    const double cpu = CpuSeconds(pid) - cpuBefore;
+    const qint64 switches = wk::bench::ContextSwitches(pid) - switchesBefore;
+    std::printf("idle, %s: %.0f ms CPU and %.0f context switches per minute (%.2f%% of one core over %d s)\n",
+                what, 1000.0 * cpu * 60 / seconds, double(switches) * 60 / seconds, 100.0 * cpu / seconds, seconds);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -127,16 +153,39 @@ int main(int argc, char* argv[])
             wakuran.waitForFinished(5000);
             continue;
         }
-        QThread::sleep(3);  // let the start settle before measuring idleness
+        PointerAway();
+        QThread::sleep(5);  // the start settles and the window fades
         const qint64 pid = wakuran.processId();
-        const double cpuBefore = CpuSeconds(pid);
-        QThread::sleep(idleSeconds);
-        const double cpu = CpuSeconds(pid) - cpuBefore;
-        std::printf("idle: %.2f%% of one core over %d s (%.2f s CPU)\n", 100.0 * cpu / idleSeconds, idleSeconds, cpu);
+        ReportIdle("shown and faded", pid, idleSeconds);
         std::printf("resident memory: %s (peak %s)\n", wk::bench::StatusLine(pid, "VmRSS:").constData(),
                     wk::bench::StatusLine(pid, "VmHWM:").constData());
         AnswerTimesDuringAHugeCopy(window, home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
         desktop.CloseWindow(window, 2s);
+        wakuran.waitForFinished(5000);
+    }
+    // Hidden in the tray: the window hides as soon as the pointer is away.
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=1\r\nHiddenTime=0\r\n").toUtf8());
+    ini.close();
+    {
+        QProcess wakuran;
+        wakuran.setProcessEnvironment(env);
+        wakuran.start(program);
+        QElapsedTimer timer;
+        timer.start();
+        wk::WindowId window = 0;
+        while (timer.elapsed() < 10000 && !(window && desktop.IsWindowVisible(window))) {
+            window = desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
+            QThread::msleep(10);
+        }
+        PointerAway();
+        while (timer.elapsed() < 20000 && desktop.IsWindowVisible(window))
+            QThread::msleep(10);
+        if (desktop.IsWindowVisible(window))
+            std::printf("the window did not hide\n");
+        QThread::sleep(3);
+        ReportIdle("hidden in the tray", wakuran.processId(), idleSeconds);
+        wakuran.terminate();
         wakuran.waitForFinished(5000);
     }
     std::sort(starts.begin(), starts.end());

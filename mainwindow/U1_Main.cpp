@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +151,12 @@ void TF1_Main::SetUpControls()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
     Timer1->setInterval(500);
+    watchdogTimer_ = new QTimer(this);
+    watchdogTimer_->setObjectName(u"WatchdogTimer"_s);
+    watchdogTimer_->setSingleShot(true);
+    minuteTimer_ = new QTimer(this);
+    minuteTimer_->setObjectName(u"MinuteTimer"_s);
+    minuteTimer_->setSingleShot(true);
 }
 
 void TF1_Main::ConnectControls()
@@ -198,6 +205,8 @@ void TF1_Main::ConnectControls()
             [this] { ReportErrors(this, [this] { LB_CateListClick(); }); });
 
     connect(Timer1, &QTimer::timeout, this, [this] { SwallowErrors([this] { Timer1Timer(); }); });
+    connect(watchdogTimer_, &QTimer::timeout, this, [this] { SwallowErrors([this] { WatchdogTimerTimer(); }); });
+    connect(minuteTimer_, &QTimer::timeout, this, [this] { SwallowErrors([this] { RefreshDatePhrases(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationInactive)
             SwallowErrors([this] { Deact(); });
@@ -238,12 +247,21 @@ void TF1_Main::FormCreate()
     });
     SetSplitModeIndicator();
     NoteClosingState();
+    // Where the desktop tells when the active window changes, the target follows it at
+    // once and the tick rests while it has nothing else to do.
+    foregroundWatched_ = desktop_.WatchForeground([this] { SwallowErrors([this] { TrackTarget(); }); });
     Timer1->start();
+    watchdogClock_.start();
+    watchdogTimer_->start(kWatchdogRound);
 }
 
 void TF1_Main::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    WakeTick();
+    // Dates rendered before the window hid may be out of date.
+    if (firstShowDone_)
+        SwallowErrors([this] { RefreshDatePhrases(); });
     if (!firstShowDone_ && !HiddenOnce) {
         firstShowDone_ = true;
         // Placed before the window manager framed it, the window would have its title bar
@@ -301,6 +319,7 @@ bool TF1_Main::ReadingMode() const
 
 void TF1_Main::ApplyReadingColour(bool reading)
 {
+    const auto noted = qScopeGuard([this] { NoteClosingState(); });
     ui->LB_StrList->setProperty("reading", reading);
     ui->LB_StrList->setStyleSheet(reading ? u"QListWidget { background: #FFE1FF; }"_s : u"QListWidget { background: white; }"_s);
 }
@@ -312,6 +331,8 @@ void TF1_Main::LoadPhraseList(const ListQuery& query)
         LoadStrListYomi(dm_, query, target, StrListAutoNo);
     else
         LoadStrList(dm_, query, target, StrListAutoNo);
+    ArmMinuteTimer();
+    NoteClosingState();
 }
 
 void TF1_Main::ReloadStrList()

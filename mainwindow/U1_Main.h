@@ -9,6 +9,7 @@
 #include "store/DataModule.h"
 #include "store/Records.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
@@ -34,6 +35,10 @@ namespace wk {
 
 inline const QString kAppTitle = QStringLiteral("Wakuran4");
 inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
+// The clipboard watchdog checks once a round (its countdown of 120 ticks and two more), or
+// a moment after a press on the countdown.
+inline constexpr std::chrono::milliseconds kWatchdogRound{61000};
+inline constexpr std::chrono::milliseconds kWatchdogSoon{1000};
 
 // The tray-resident main window: the lists, sending, clipboard capture, the tick and the
 // tray, environments and shutdown. Each job lives in its own source file.
@@ -96,6 +101,11 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -179,6 +189,13 @@ private:
 
     // Tick and tray (U1_MainTimer.cpp)
     void Timer1Timer();
+    // Starts the tick again after a rest: something it follows may have changed.
+    void WakeTick();
+    // Renders the list's date-format phrases anew, and wakes again at the next minute
+    // while the list holds any.
+    void RefreshDatePhrases();
+    void ArmMinuteTimer();
+    void WatchdogTimerTimer();
     void Deact();
     void HideMainWindow();
     void TB_HidClick();
@@ -210,6 +227,8 @@ private:
     QSystemTrayIcon* TrayIcon1 = nullptr;   // the icon in the notification area
     QMenu* PopupMenu2 = nullptr;            // the tray's menu of the most sent phrases
     QTimer* captureDelay_ = nullptr;        // the wait between a notice and its capture
+    QTimer* watchdogTimer_ = nullptr;       // the clipboard watchdog's round
+    QTimer* minuteTimer_ = nullptr;         // the next minute, for date-format phrases
 
     Desktop& desktop_;
     TDataModule1& dm_;
@@ -228,7 +247,8 @@ private:
     int SortNo = 0;                  // the phrase list's order, 1 to 10
     WindowId TargetWindow = 0;       // the window phrases go to
     WindowId TargetFocus = 0;        // its focused control at the last send
-    int watchdogCount_ = 0;          // ticks since the last clipboard check, 0 to 121
+    QElapsedTimer watchdogClock_;    // since the last clipboard check
+    bool foregroundWatched_ = false;  // the desktop tells when the active window changes
     std::vector<int> StrListAutoNo;  // the AutoNo of each row of LB_StrList
     std::vector<int> PopularAutoNo;  // the AutoNo of each phrase of the tray menu
     QHash<QString, int> sessionSortNo_;  // by case-folded dictionary name

@@ -137,14 +137,18 @@ void TF1_Main::MB_CBResetClick()
 
 void TF1_Main::WatchdogStep()
 {
-    if (watchdogCount_ <= 120) {
-        ++watchdogCount_;
-    } else {
-        watchdogCount_ = 0;
-        if (capture_)
-            capture_->CheckMissed(activeSettings_.ConnectionString);
-    }
-    ui->PB_RS->setValue(std::min(watchdogCount_, 120));
+    // The countdown in ticks since the last check, shown while the window ticks.
+    const qint64 ticks = watchdogClock_.isValid() ? watchdogClock_.elapsed() / 500 : 0;
+    ui->PB_RS->setValue(int(std::min<qint64>(ticks, 120)));
+}
+
+void TF1_Main::WatchdogTimerTimer()
+{
+    watchdogClock_.start();
+    ui->PB_RS->setValue(0);
+    watchdogTimer_->start(kWatchdogRound);
+    if (capture_)
+        capture_->CheckMissed(activeSettings_.ConnectionString);
 }
 
 } // namespace wk

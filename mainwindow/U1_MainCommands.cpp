@@ -188,6 +188,7 @@ void TF1_Main::MB_DeleteClick()
 
 void TF1_Main::MB_PosiClick()
 {
+    const auto noted = qScopeGuard([this] { NoteClosingState(); });
     // The action has already flipped its check mark.
     if (!ui->MB_Posi->isChecked())
         return;
@@ -243,6 +244,8 @@ void TF1_Main::FormClose()
     if (closed_.exchange(true))
         return;
     Timer1->stop();
+    watchdogTimer_->stop();
+    minuteTimer_->stop();
     // A capture under way is finished, not cut off.
     capture_.reset();
     dm_.CloseAll();
@@ -282,12 +285,48 @@ void TF1_Main::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
     HiddenOnce = true;
+    minuteTimer_->stop();
+}
+
+// The pointer coming or going restarts the countdowns' tick; coming, it makes the window
+// opaque at once.
+void TF1_Main::enterEvent(QEnterEvent* event)
+{
+    QMainWindow::enterEvent(event);
+    if (!Timer1->isActive() && DialogsClosed && !closed_)
+        SwallowErrors([this] { Timer1Timer(); });
+    WakeTick();
+}
+
+void TF1_Main::leaveEvent(QEvent* event)
+{
+    QMainWindow::leaveEvent(event);
+    WakeTick();
+}
+
+void TF1_Main::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        WakeTick();
+}
+
+void TF1_Main::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    NoteClosingState();
+}
+
+void TF1_Main::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    NoteClosingState();
 }
 
 bool TF1_Main::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->PB_RS && event->type() == QEvent::MouseButtonPress)
-        watchdogCount_ = 120;  // the next tick but one checks the clipboard
+        watchdogTimer_->start(kWatchdogSoon);
     if (watched == ui->LB_StrList->viewport() && event->type() == QEvent::ToolTip) {
         ShowPhraseHint(static_cast<QHelpEvent&>(*event));
         return true;

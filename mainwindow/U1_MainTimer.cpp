@@ -12,25 +12,31 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace wk {
 
+// The tick runs while it has something to do: the fade and hide countdowns of a shown
+// window, and, where the desktop does not tell when the active window changes, asking for
+// it. Otherwise it rests until the pointer comes or goes or the window is shown again.
 void TF1_Main::Timer1Timer()
 {
     NoteClosingState();
     TrackTarget();
+    bool resting = true;
     if (isVisible() && !isMinimized()) {
         const QPoint pointer = desktop_.PointerPosition();
-        const WindowFade::Action action = fade_.Tick({
+        const WindowFade::Input input{
             .pointerInside = PointerInside(pointer, frameGeometry()),
             .pointerInsideRemembered = PointerInside(pointer, RememberedRect),
             .alphaBlend = activeSettings_.AlphaBlend,
             .rememberPlace = ui->MB_Posi->isChecked(),
             .hidden = activeSettings_.Hidden,
             .hiddenTime = activeSettings_.HiddenTime,
-        });
+        };
+        const WindowFade::Action action = fade_.Tick(input);
         if (action.opacity)
             desktop_.SetWindowOpacity(*this, *action.opacity);
         if (action.returnToRememberedPlace) {
@@ -38,15 +44,45 @@ void TF1_Main::Timer1Timer()
         }
         if (action.hide)
             HideMainWindow();
+        resting = action.hide || fade_.Resting(input);
     }
     WatchdogStep();
+    if (resting && foregroundWatched_)
+        Timer1->stop();
+}
 
-    if (Now().time().second() == 0 && ui->LB_StrList->count() > 0 && !PopularOrder()) {
-        const int firstVisible = ui->LB_StrList->verticalScrollBar()->value();
-        ListWidgetTarget target(*ui->LB_StrList, ListWidgetTarget::ShortenedPhrases);
-        RefreshDateStrs(dm_, StrListQuery(CurrentDicName(), CurrentCateName(), SortNo), target);
-        ui->LB_StrList->verticalScrollBar()->setValue(firstVisible);
+void TF1_Main::WakeTick()
+{
+    if (DialogsClosed && !closed_ && Timer1 && !Timer1->isActive())
+        Timer1->start();
+}
+
+void TF1_Main::RefreshDatePhrases()
+{
+    if (ui->LB_StrList->count() == 0 || PopularOrder()) {
+        minuteTimer_->stop();
+        return;
     }
+    const int firstVisible = ui->LB_StrList->verticalScrollBar()->value();
+    ListWidgetTarget target(*ui->LB_StrList, ListWidgetTarget::ShortenedPhrases);
+    const bool dated = RefreshDateStrs(dm_, StrListQuery(CurrentDicName(), CurrentCateName(), SortNo), target);
+    ui->LB_StrList->verticalScrollBar()->setValue(firstVisible);
+    if (dated)
+        ArmMinuteTimer();
+    else
+        minuteTimer_->stop();
+}
+
+void TF1_Main::ArmMinuteTimer()
+{
+    // Only for a shown list: showing the window again renders the dates of that moment.
+    if (!isVisible() || ui->LB_StrList->count() == 0 || PopularOrder()) {
+        minuteTimer_->stop();
+        return;
+    }
+    const QTime now = Now().time();
+    const int intoMinute = now.second() * 1000 + now.msec();
+    minuteTimer_->start(std::max(60000 - intoMinute, 1));
 }
 
 void TF1_Main::Deact()
@@ -76,6 +112,7 @@ void TF1_Main::TrayIcon1Click()
     showNormal();
     raise();
     fade_.Restart();
+    WakeTick();
     desktop_.SetWindowOpacity(*this, 255);
 }
 

@@ -32,8 +32,14 @@ struct WindowFade {
     };
 
     Action Tick(const Input& in);
+    // Whether a tick with `in` would change nothing: the ticks may stop until the pointer
+    // comes or goes, or the window is shown again.
+    bool Resting(const Input& in) const;
     // The pointer came back or the window was shown from the tray.
-    void Restart() { FadeLevel = kFullLevel; HideElapsed = 0; }
+    void Restart() { FadeLevel = kFullLevel; HideElapsed = 0; placedBack_ = false; }
+
+private:
+    bool placedBack_ = false;  // returned to the remembered place since the pointer left
 };
 
 } // namespace wk

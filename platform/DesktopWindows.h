@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -40,6 +41,13 @@ public:
     // The active window, or nothing when none is active or it is a dock, the desktop or
     // one of this process's windows.
     virtual std::optional<WindowInfo> ForegroundWindow() = 0;
+    // Calls `changed` on this thread whenever the active window may have changed, from now
+    // on. False where the desktop does not tell: ask ForegroundWindow now and then.
+    virtual bool WatchForeground(std::function<void()> changed)
+    {
+        Q_UNUSED(changed);
+        return false;
+    }
     virtual QString WindowTitle(WindowId window) = 0;
     // The window that holds the keyboard focus, 0 when none.
     virtual WindowId FocusedWindow() = 0;

@@ -502,14 +502,18 @@ void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_St
     });
 }
 
-void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList)
+bool RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList)
 {
     DbQuery& q = OpenFirst(dm, u"R"_s, query.sql, query.params);
     ListedTexts texts(dm);
+    bool dated = false;
     for (int i = 0; !q.Eof() && i < LB_StrList.Count(); ++i, q.Next()) {
-        if (q.FieldByName(u"TimeFlg"_s).AsBoolean())
+        if (q.FieldByName(u"TimeFlg"_s).AsBoolean()) {
             LB_StrList.SetItem(i, texts.Of(q));
+            dated = true;
+        }
     }
+    return dated;
 }
 
 // ---- Moving and renumbering ----

@@ -112,6 +112,7 @@ void RenumberPhrases(TDataModule1& dm, const QList<int>& autoNosInOrder);
 void LoadStrList(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList, std::vector<int>& StrListAutoNo);
 void LoadStrListYomi(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList,
                      std::vector<int>& StrListAutoNo);
-void RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList);
+// Whether the list holds any date-format phrase.
+bool RefreshDateStrs(TDataModule1& dm, const ListQuery& query, ListTarget& LB_StrList);
 
 } // namespace wk

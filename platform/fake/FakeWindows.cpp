@@ -63,6 +63,19 @@ std::optional<WindowInfo> FakeWindows::ForegroundWindow()
     return foreground;
 }
 
+bool FakeWindows::WatchForeground(std::function<void()> changed)
+{
+    foregroundChanged_ = tellsForeground ? std::move(changed) : nullptr;
+    return tellsForeground;
+}
+
+void FakeWindows::ChangeForeground(const std::optional<WindowInfo>& window)
+{
+    foreground = window;
+    if (foregroundChanged_)
+        foregroundChanged_();
+}
+
 QString FakeWindows::WindowTitle(WindowId window)
 {
     const Window* w = Find(window);

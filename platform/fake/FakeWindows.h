@@ -24,6 +24,10 @@ public:
     std::optional<WindowInfo> foreground;
     bool activationWorks = true;
     QPoint pointer;
+    bool tellsForeground = false;  // WatchForeground succeeds
+
+    // Makes `window` the foreground and tells the watch, as a desktop would.
+    void ChangeForeground(const std::optional<WindowInfo>& window);
 
     // Records
     QHash<const QWidget*, QString> windowClasses;
@@ -35,6 +39,7 @@ public:
     bool CloseWindow(WindowId window, std::chrono::milliseconds wait) override;
     bool BringToFront(WindowId window, std::chrono::milliseconds wait) override;
     std::optional<WindowInfo> ForegroundWindow() override;
+    bool WatchForeground(std::function<void()> changed) override;
     QString WindowTitle(WindowId window) override;
     WindowId FocusedWindow() override;
     void SetWindowClass(QWidget& window, const QString& className) override;
@@ -44,6 +49,7 @@ public:
 
 private:
     Window* Find(WindowId id);
+    std::function<void()> foregroundChanged_;
 };
 
 } // namespace wk

@@ -3,6 +3,7 @@
 #include "platform/IBusEngine.h"
 #include "platform/InputMethod.h"
 #include "platform/x11/ClientPing.h"
+#include "platform/x11/ForegroundWatch.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/KeymapNames.h"
 #include "platform/x11/Selection.h"
@@ -80,6 +81,7 @@ struct X11Desktop::Impl {
     bool composingDropped = false;  // by the last typing's switch of the input method
     IBusGlobalEngine ibus;
     std::unique_ptr<QObject> clipboardWatch;  // context of the dataChanged connection
+    std::unique_ptr<x11::ForegroundWatch> foregroundWatch;
 
     bool IsOwnWindow(x11::XId window)
     {
@@ -207,6 +209,14 @@ std::optional<WindowInfo> X11Desktop::ForegroundWindow()
     if (info.className.isEmpty() && !x11::Exists(x, window))
         return std::nullopt;
     return info;
+}
+
+bool X11Desktop::WatchForeground(std::function<void()> changed)
+{
+    d_->foregroundWatch = std::make_unique<x11::ForegroundWatch>(d_->displayName, std::move(changed));
+    if (!d_->foregroundWatch->IsWatching())
+        d_->foregroundWatch.reset();
+    return d_->foregroundWatch != nullptr;
 }
 
 QString X11Desktop::WindowTitle(WindowId window)

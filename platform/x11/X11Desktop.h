@@ -25,6 +25,7 @@ public:
     bool CloseWindow(WindowId window, std::chrono::milliseconds wait) override;
     bool BringToFront(WindowId window, std::chrono::milliseconds wait) override;
     std::optional<WindowInfo> ForegroundWindow() override;
+    bool WatchForeground(std::function<void()> changed) override;
     QString WindowTitle(WindowId window) override;
     WindowId FocusedWindow() override;
     TypingResult Type(WindowId focus, const QList<TypedChar>& chars, bool stopOnEscape) override;

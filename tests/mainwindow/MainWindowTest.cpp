@@ -284,11 +284,15 @@ TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileT
     std::atomic<int> reads = 0;
     desktop.beforeClipboardRead = [&] { ++reads; };
     control<QTimer>(u"Timer1"_s).stop();
-    // A press on the countdown brings the check forward to the next tick but one.
+    // The check comes once a minute, or a moment after a press on the countdown.
+    QTimer& watchdog = control<QTimer>(u"WatchdogTimer"_s);
+    EXPECT_TRUE(watchdog.isActive());
+    EXPECT_EQ(watchdog.interval(), 61000);
     auto watchdogRound = [&] {
         QTest::mousePress(&control<QProgressBar>(u"PB_RS"_s), Qt::LeftButton);
-        tick();
-        tick();
+        EXPECT_EQ(watchdog.interval(), 1000);
+        ASSERT_TRUE(QMetaObject::invokeMethod(&watchdog, "timeout"));
+        EXPECT_EQ(watchdog.interval(), 61000) << "the next round";
     };
     watchdogRound();
     EXPECT_FALSE(QTest::qWaitFor([&] { return reads > 0; }, 300)) << "the same copy is not fetched again";
@@ -450,6 +454,60 @@ TEST_F(MainWindowTest, TicksFadeAndHideWhileThePointerIsAway)
     EXPECT_TRUE(hidden());
 }
 
+// Where the desktop tells when the active window changes, the tick runs only while a
+// countdown needs it, and the target follows the desktop's notices.
+TEST_F(MainWindowTest, TheTickRestsWhileNothingIsLeftToDo)
+{
+    QDir().mkpath(folders.DataFolder);
+    ProfileFile(folders.IniPath).WriteInteger(u"Window", u"AlphaBlend", 100);
+    ProfileFile(folders.IniPath).WriteInteger(u"Config", u"Hidden", 0);
+    desktop.tellsForeground = true;
+    start();
+    QTimer& timer = control<QTimer>(u"Timer1"_s);
+    desktop.pointer = QPoint(5000, 5000);
+    int ticks = 0;
+    for (; timer.isActive() && ticks < 60; ++ticks)
+        tick();
+    EXPECT_EQ(ticks, 22) << "faded down to the setting, then at rest";
+    EXPECT_EQ(desktop.opacities.value(window.get()), 100);
+
+    desktop.ChangeForeground(WindowInfo{7, u"XTerm"_s, u"editor"_s});
+    EXPECT_EQ(control<QLabel>(u"SB_TextTitle"_s).text(), u"editor"_s) << "no tick needed";
+    EXPECT_FALSE(timer.isActive());
+
+    // The pointer coming makes the window opaque at once; inside, the tick rests again.
+    desktop.pointer = window->frameGeometry().center();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(desktop.pointer));
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_EQ(desktop.opacities.value(window.get()), 255);
+    tick();
+    EXPECT_FALSE(timer.isActive());
+    // Leaving starts the countdowns again.
+    desktop.pointer = QPoint(5000, 5000);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.get(), &leave);
+    EXPECT_TRUE(timer.isActive());
+
+    window->hide();
+    tick();
+    EXPECT_FALSE(timer.isActive()) << "nothing to count down while hidden";
+    window->show();
+    EXPECT_TRUE(timer.isActive());
+}
+
+TEST_F(MainWindowTest, WhereTheDesktopDoesNotTellTheTickKeepsAsking)
+{
+    start();
+    QTimer& timer = control<QTimer>(u"Timer1"_s);
+    desktop.pointer = QPoint(5000, 5000);
+    for (int i = 0; i < 40; ++i)
+        tick();
+    EXPECT_TRUE(timer.isActive());
+    desktop.foreground = WindowInfo{7, u"XTerm"_s, u"editor"_s};
+    tick();
+    EXPECT_EQ(control<QLabel>(u"SB_TextTitle"_s).text(), u"editor"_s);
+}
+
 TEST_F(MainWindowTest, AnUnreadableDatabaseIsReportedAndTheWindowCarriesOn)
 {
     QDir().mkpath(folders.DataFolder);
@@ -482,22 +540,41 @@ TEST_F(MainWindowTest, StaysOnTopOnlyWhileNoDialogIsOpen)
     EXPECT_FALSE(desktop.onTop.value(window.get()));
 }
 
+// The window wakes at the start of each minute only while its list holds a date phrase.
 TEST_F(MainWindowTest, DatePhrasesFollowTheClockOnTheMinute)
 {
     start();
     copy(u"plain"_s);
+    QTimer& minute = control<QTimer>(u"MinuteTimer"_s);
+    const auto nextMinute = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(&minute, "timeout")); };
+    nextMinute();
+    EXPECT_FALSE(minute.isActive()) << "no date phrase listed: nothing to wake for";
+
     InsertStrTxt(dm, {0, u"1"_s, FindCateCD(dm, u"1"_s, u"2024/05/20"_s), 9, u"日,+,1,yyyy/mm/dd"_s, QString(), true, false}, {});
     item(u"Sort05"_s).trigger();  // the order chosen again reloads the list
     EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/21"_s}));
-    control<QTimer>(u"Timer1"_s).stop();
+    ASSERT_TRUE(minute.isActive());
+    EXPECT_EQ(minute.remainingTime() > 0 ? minute.interval() : -1, 45000) << "from 9:03:15 to 9:04";
+
     {
-        ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 0, 30)));
-        tick();  // not on the minute: left alone
-        EXPECT_EQ(phrases().last(), u"2024/05/21"_s);
+        ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 0, 0, 2)));
+        nextMinute();
+        EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/22"_s}));
+        EXPECT_TRUE(minute.isActive());
+        EXPECT_EQ(minute.interval(), 59998);
     }
-    ScopedClock nextDay(QDateTime(QDate(2024, 5, 21), QTime(0, 1, 0)));
-    tick();
-    EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/22"_s}));
+    // Hidden, the list is not kept up to date; shown again, it is.
+    window->hide();
+    EXPECT_FALSE(minute.isActive());
+    {
+        ScopedClock later(QDateTime(QDate(2024, 5, 23), QTime(8, 0)));
+        window->show();
+        EXPECT_EQ(phrases(), QStringList({u"plain"_s, u"2024/05/24"_s}));
+        EXPECT_TRUE(minute.isActive());
+    }
+    item(u"Sort88"_s).trigger();  // the most sent phrases: their dates render when sent
+    nextMinute();
+    EXPECT_FALSE(minute.isActive());
 }
 
 TEST_F(MainWindowTest, AnUnwritableLogIsReportedAndEverythingElseWorks)

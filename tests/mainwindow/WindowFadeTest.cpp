@@ -61,6 +61,49 @@ TEST(WindowFade, HidesAfterTheDelay)
         EXPECT_FALSE(fade.Tick({.hidden = false, .hiddenTime = 0}).hide);
 }
 
+// Resting means that a tick would do nothing, so the ticks may stop; every case that ends
+// without hiding comes to rest, and a tick at rest changes nothing.
+TEST(WindowFade, RestsOnlyWhereATickWouldDoNothing)
+{
+    struct Case {
+        const char* name;
+        WindowFade::Input in;
+        int restsBy;  // ticks; 0: never (a countdown runs)
+    };
+    const Case cases[] = {
+        {"away, fading to 100", {.alphaBlend = 100}, 22},
+        {"away, nothing to fade", {.alphaBlend = 255}, 7},
+        {"away, back to the remembered place", {.alphaBlend = 255, .rememberPlace = true}, 8},
+        {"away, already on the remembered place",
+         {.pointerInsideRemembered = true, .alphaBlend = 255, .rememberPlace = true}, 7},
+        {"inside", {.pointerInside = true, .alphaBlend = 100}, 1},
+        {"inside, hiding on", {.pointerInside = true, .hidden = true, .hiddenTime = 0}, 1},
+        {"away, hiding on", {.alphaBlend = 255, .hidden = true, .hiddenTime = 10}, 0},
+    };
+    for (const Case& c : cases) {
+        WindowFade fade;
+        int rested = 0;
+        int opacity = 255;
+        for (int tick = 1; tick <= 60 && !rested; ++tick) {
+            const WindowFade::Action action = fade.Tick(c.in);
+            if (action.hide)
+                break;
+            opacity = action.opacity.value_or(opacity);
+            if (fade.Resting(c.in))
+                rested = tick;
+        }
+        EXPECT_EQ(rested, c.restsBy) << c.name;
+        if (!rested)
+            continue;
+        const WindowFade before = fade;
+        const WindowFade::Action next = fade.Tick(c.in);
+        EXPECT_EQ(next.opacity.value_or(opacity), opacity) << c.name;
+        EXPECT_FALSE(next.returnToRememberedPlace || next.hide) << c.name;
+        EXPECT_EQ(fade.FadeLevel, before.FadeLevel) << c.name;
+        EXPECT_EQ(fade.HideElapsed, before.HideElapsed) << c.name;
+    }
+}
+
 TEST(WindowFade, InsideIsStrict)
 {
     const QRect r(10, 20, 100, 50);

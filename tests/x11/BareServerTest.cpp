@@ -36,6 +36,7 @@ protected:
 TEST_F(BareServer, FocusTakesThePlaceOfTheActiveWindowAndTypingWorks)
 {
     EXPECT_EQ(desktop->ForegroundWindow(), std::nullopt) << "nothing focused yet";
+    EXPECT_FALSE(desktop->WatchForeground([] {})) << "no window manager to tell of changes: asked instead";
     client = StartXterm(*desktop, dir, u"WkBare"_s, u"bare"_s, display);
     ASSERT_NE(client->window, 0u);
     const auto keymap = KeymapSnapshot(display.toLatin1());
@@ -53,6 +54,7 @@ TEST_F(BareServer, NoDisplayAtAllGivesEmptyResults)
 {
     X11Desktop none(":9999");
     EXPECT_EQ(none.ForegroundWindow(), std::nullopt);
+    EXPECT_FALSE(none.WatchForeground([] {}));
     EXPECT_EQ(none.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s), 0u);
     EXPECT_FALSE(none.BringToFront(1, 100ms));
     EXPECT_EQ(none.Type(1, Chars(u"a"_s, 0ms), true).sent, 0);

@@ -85,6 +85,22 @@ TEST_F(OtherWindows, ForegroundFollowsTheWindowManagerAndSkipsDesktopAndOwnWindo
     EXPECT_EQ(desktop.WindowTitle(xterm->window), u"日本語の窓"_s);
 }
 
+// The window manager's announcements reach the watch as they come, with nothing asked.
+TEST_F(OtherWindows, TheForegroundWatchTellsOfEachActivation)
+{
+    auto first = StartXterm(desktop, dir, u"WkFirst"_s, u"first"_s);
+    auto second = StartXterm(desktop, dir, u"WkSecond"_s, u"second"_s);
+    ASSERT_TRUE(first->window && second->window);
+    int told = 0;
+    ASSERT_TRUE(desktop.WatchForeground([&] { ++told; }));
+    for (const WindowId w : {first->window, second->window, first->window}) {
+        told = 0;
+        RunProgram(u"xdotool"_s, {u"windowactivate"_s, QString::number(w)});
+        EXPECT_TRUE(WaitUntil([&] { return told > 0 && desktop.ForegroundWindow().value_or(WindowInfo{}).id == w; }, 10s))
+            << "told " << told << " times";
+    }
+}
+
 TEST_F(OtherWindows, AVanishedWindowGivesEmptyResults)
 {
     auto peer = StartPeer(desktop, dir, u"WkVanish"_s, u"vanish"_s);
