@@ -91,7 +91,7 @@ public:
     void OpenDialog(const std::function<void()>& showModal, bool refill);
 
     // FormClose for a process that is ending without its display: writes the end line and
-    // the state noted at the last tick, touching no widget. Safe on any thread.
+    // the state noted at its last change, touching no widget. Safe on any thread.
     void WriteStateWithoutDisplay();
 
 Q_SIGNALS:
