@@ -100,10 +100,10 @@ void PointerAway()
 void ReportIdle(const char* what, qint64 pid, int seconds)
 {
     const double cpuBefore = CpuSeconds(pid);
-    const qint64 switchesBefore = wk::bench::ContextSwitches(pid);
+    const QHash<QString, qint64> switchesBefore = wk::bench::ContextSwitches(pid);
     QThread::sleep(seconds);
     const double cpu = CpuSeconds(pid) - cpuBefore;
-    const qint64 switches = wk::bench::ContextSwitches(pid) - switchesBefore;
+    const qint64 switches = wk::bench::SwitchesBetween(switchesBefore, wk::bench::ContextSwitches(pid));
     std::printf("idle, %s: %.0f ms CPU and %.0f context switches per minute (%.2f%% of one core over %d s)\n",
                 what, 1000.0 * cpu * 60 / seconds, double(switches) * 60 / seconds, 100.0 * cpu / seconds, seconds);
 }
@@ -119,6 +119,12 @@ int main(int argc, char* argv[])
     QDir().mkpath(home.filePath(u"run"_s));
     QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     wk::bench::MakeSampleLibrary(home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
+    // The hidden run's own copy: the huge copy stored meanwhile would be in the other.
+    QTemporaryDir hiddenHome;
+    QDir().mkpath(hiddenHome.filePath(u"data/Wakuran"_s));
+    QDir().mkpath(hiddenHome.filePath(u"run"_s));
+    QFile::setPermissions(hiddenHome.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::copy(home.filePath(u"data/Wakuran/Wakuran.wkd"_s), hiddenHome.filePath(u"data/Wakuran/Wakuran.wkd"_s));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
@@ -163,13 +169,26 @@ int main(int argc, char* argv[])
         desktop.CloseWindow(window, 2s);
         wakuran.waitForFinished(5000);
     }
-    // Hidden in the tray: the window hides as soon as the pointer is away.
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=1\r\nHiddenTime=0\r\n").toUtf8());
-    ini.close();
+    // Hidden in the tray: the window hides as soon as the pointer is away. The huge copy
+    // is replaced first: each start reads the clipboard once.
     {
+        QProcess xclip;
+        xclip.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s});
+        xclip.write("small");
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(10000);
+    }
+    QFile hiddenIni(hiddenHome.filePath(u"data/Wakuran/Wakuran.ini"_s));
+    if (hiddenIni.open(QIODevice::WriteOnly))
+        hiddenIni.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=1\r\nHiddenTime=0\r\n").toUtf8());
+    hiddenIni.close();
+    {
+        QProcessEnvironment hiddenEnv = env;
+        hiddenEnv.insert(u"XDG_DATA_HOME"_s, hiddenHome.filePath(u"data"_s));
+        hiddenEnv.insert(u"XDG_RUNTIME_DIR"_s, hiddenHome.filePath(u"run"_s));
+        hiddenEnv.insert(u"HOME"_s, hiddenHome.path());
         QProcess wakuran;
-        wakuran.setProcessEnvironment(env);
+        wakuran.setProcessEnvironment(hiddenEnv);
         wakuran.start(program);
         QElapsedTimer timer;
         timer.start();
@@ -183,7 +202,7 @@ int main(int argc, char* argv[])
             QThread::msleep(10);
         if (desktop.IsWindowVisible(window))
             std::printf("the window did not hide\n");
-        QThread::sleep(3);
+        QThread::sleep(5);
         ReportIdle("hidden in the tray", wakuran.processId(), idleSeconds);
         wakuran.terminate();
         wakuran.waitForFinished(5000);

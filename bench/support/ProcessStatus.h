@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 namespace wk::bench {
@@ -26,10 +27,10 @@ inline double StatusKilobytes(qint64 pid, const QByteArray& key)
     return StatusLine(pid, key).split(' ').value(0).toDouble();
 }
 
-// Context switches of all the process's threads so far, voluntary or not.
-inline qint64 ContextSwitches(qint64 pid)
+// Context switches of each of the process's threads so far (by thread id), voluntary or not.
+inline QHash<QString, qint64> ContextSwitches(qint64 pid)
 {
-    qint64 total = 0;
+    QHash<QString, qint64> byThread;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks + u'/' + task + QStringLiteral("/status"));
@@ -37,8 +38,17 @@ inline qint64 ContextSwitches(qint64 pid)
             continue;
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
+    return byThread;
+}
+
+// The switches made between two counts: those of threads that ended meanwhile are lost.
+inline qint64 SwitchesBetween(const QHash<QString, qint64>& before, const QHash<QString, qint64>& after)
+{
+    qint64 total = 0;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        total += it.value() - before.value(it.key(), 0);
     return total;
 }
 
