@@ -297,9 +297,10 @@ TEST_F(GnomeTypingTest, IBusGivesTheUsersEngineBackInItsMode)
         EXPECT_EQ(keys.Type(chars), (TypingResult{int(chars.size()), 0, TypingResult::Stop::Completed}));
         // What anthy held is dropped (anthy drops it when it is switched off) or committed
         // ahead; ours is whole either way.
-        ASSERT_TRUE(WaitUntil([&] { return window.Output().endsWith(Typed(kMixed)); }, kTextCap))
+        // The window rewrites its file in place: what was read whole is kept.
+        QByteArray before;
+        ASSERT_TRUE(WaitUntil([&] { return (before = window.Output()).endsWith(Typed(kMixed)); }, kTextCap))
             << Visible(window.Output());
-        const QByteArray before = window.Output();
         EXPECT_TRUE(before == Typed(kMixed) || before == u"か"_s.toUtf8() + Typed(kMixed)) << Visible(before);
         std::printf("anthy's composition before the text: \"%s\"\n", Visible(before.chopped(Typed(kMixed).size())).c_str());
         EXPECT_EQ(user.Engine(), u"anthy"_s);
