@@ -250,6 +250,7 @@ void TF1_Main::FormCreate()
     // Where the desktop tells when the active window changes, the target follows it at
     // once and the tick rests while it has nothing else to do.
     foregroundWatched_ = desktop_.WatchForeground([this] { SwallowErrors([this] { TrackTarget(); }); });
+    SwallowErrors([this] { TrackTarget(); });  // the window active now, before any change
     Timer1->start();
     watchdogClock_.start();
     watchdogTimer_->start(kWatchdogRound);

@@ -189,8 +189,9 @@ private:
 
     // Tick and tray (U1_MainTimer.cpp)
     void Timer1Timer();
-    // Starts the tick again after a rest: something it follows may have changed.
-    void WakeTick();
+    // Starts the tick again after a rest: something it follows may have changed. True
+    // when it was resting.
+    bool WakeTick();
     // Renders the list's date-format phrases anew, and wakes again at the next minute
     // while the list holds any.
     void RefreshDatePhrases();

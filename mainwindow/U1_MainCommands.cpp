@@ -293,9 +293,8 @@ void TF1_Main::hideEvent(QHideEvent* event)
 void TF1_Main::enterEvent(QEnterEvent* event)
 {
     QMainWindow::enterEvent(event);
-    if (!Timer1->isActive() && DialogsClosed && !closed_)
+    if (WakeTick())
         SwallowErrors([this] { Timer1Timer(); });
-    WakeTick();
 }
 
 void TF1_Main::leaveEvent(QEvent* event)

@@ -24,7 +24,8 @@ namespace wk {
 void TF1_Main::Timer1Timer()
 {
     NoteClosingState();
-    TrackTarget();
+    if (!foregroundWatched_)
+        TrackTarget();
     bool resting = true;
     if (isVisible() && !isMinimized()) {
         const QPoint pointer = desktop_.PointerPosition();
@@ -51,10 +52,12 @@ void TF1_Main::Timer1Timer()
         Timer1->stop();
 }
 
-void TF1_Main::WakeTick()
+bool TF1_Main::WakeTick()
 {
-    if (DialogsClosed && !closed_ && Timer1 && !Timer1->isActive())
-        Timer1->start();
+    if (!DialogsClosed || closed_ || !Timer1 || Timer1->isActive())
+        return false;
+    Timer1->start();
+    return true;
 }
 
 void TF1_Main::RefreshDatePhrases()

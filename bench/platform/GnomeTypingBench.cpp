@@ -19,9 +19,6 @@ using namespace std::chrono_literals;
 using wk::wayland::IBusCommitKeys;
 using wk::wayland::MutterRemoteKeys;
 using wk::wayland::WaylandKeys;
-using wk::bench::kAscii;
-using wk::bench::kJapanese;
-using wk::bench::Repeated;
 using wk::wayland::test::GnomeWindow;
 
 namespace {
@@ -48,39 +45,9 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
         [&](const QByteArray& expected) { return window.Holds(expected); }, false);
 }
 
-void AsciiWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 500), 0ms);
-}
-BENCHMARK(AsciiWithoutPause)->DenseRange(0, 1)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void JapaneseWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 500), 0ms);
-}
-BENCHMARK(JapaneseWithoutPause)->DenseRange(0, 1)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The main window's pace: 10 ms after each character, so each goes on its own.
-void AsciiAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 50), 10ms);
-}
-BENCHMARK(AsciiAtTheSendingPace)->DenseRange(0, 1)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void JapaneseAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 50), 10ms);
-}
-BENCHMARK(JapaneseAtTheSendingPace)->DenseRange(0, 1)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // The D-Bus connections want an application object.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wk::bench::RunTypingBenchmarks(argc, argv, [] { wk::bench::RegisterTypingCases(TypeInto, {0, 1}, {0, 1}); });
 }

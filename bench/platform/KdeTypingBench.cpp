@@ -16,8 +16,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using wk::wayland::FakeInputKeys;
-using wk::bench::kAscii;
-using wk::bench::kJapanese;
 using wk::bench::Repeated;
 using wk::wayland::test::Target;
 
@@ -49,45 +47,13 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
         [] { QCoreApplication::processEvents(); });  // the user's clipboard given back
 }
 
-void AsciiWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 500), 0ms);
-}
-BENCHMARK(AsciiWithoutPause)->DenseRange(1, 3)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// One paste for the whole text.
-void JapaneseWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 500), 0ms);
-}
-BENCHMARK(JapaneseWithoutPause)->DenseRange(1, 2)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void MixedWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kMixed, 200), 0ms);
-}
-BENCHMARK(MixedWithoutPause)->DenseRange(1, 2)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The main window's pace: 10 ms after each character.
-void AsciiAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 50), 10ms);
-}
-BENCHMARK(AsciiAtTheSendingPace)->DenseRange(1, 3)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void JapaneseAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 50), 10ms);
-}
-BENCHMARK(JapaneseAtTheSendingPace)->DenseRange(1, 2)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wk::bench::RunTypingBenchmarks(argc, argv, [] {
+        // Japanese is one paste for the whole text; xterm (target 3) does not paste on Ctrl+V.
+        wk::bench::RegisterTypingCases(TypeInto, {1, 3}, {1, 2});
+        wk::bench::RegisterTypingCase("MixedWithoutPause", TypeInto, Repeated(kMixed, 200), 0ms, {1, 2}, 3);
+    });
 }

@@ -15,9 +15,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using wk::wayland::WaylandTyping;
-using wk::bench::kAscii;
-using wk::bench::kJapanese;
-using wk::bench::Repeated;
 using wk::wayland::test::Target;
 
 namespace {
@@ -57,36 +54,13 @@ void TypeInto(benchmark::State& state, const QString& text, std::chrono::millise
         [&](const QByteArray& expected) { return target.Holds(expected); });
 }
 
-void AsciiWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 500), 0ms);
-}
-BENCHMARK(AsciiWithoutPause)->DenseRange(0, 2)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void JapaneseWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 500), 0ms);
-}
-BENCHMARK(JapaneseWithoutPause)->DenseRange(0, 2)->ArgName("target")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The main window's pace: 10 ms after each character.
-void AsciiAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kAscii, 50), 10ms);
-}
-BENCHMARK(AsciiAtTheSendingPace)->DenseRange(0, 2)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void JapaneseAtTheSendingPace(benchmark::State& state)
-{
-    TypeInto(state, Repeated(kJapanese, 50), 10ms);
-}
-BENCHMARK(JapaneseAtTheSendingPace)->DenseRange(0, 2)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// 2 000 distinct characters: nine keymaps.
-void DistinctKanjiWithoutPause(benchmark::State& state)
-{
-    TypeInto(state, ManyDistinct(2000), 0ms);
-}
-BENCHMARK(DistinctKanjiWithoutPause)->DenseRange(0, 2)->ArgName("target")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 } // namespace
+
+int main(int argc, char* argv[])
+{
+    return wk::bench::RunTypingBenchmarks(argc, argv, [] {
+        wk::bench::RegisterTypingCases(TypeInto, {0, 2}, {0, 2});
+        // 2 000 distinct characters: nine keymaps.
+        wk::bench::RegisterTypingCase("DistinctKanjiWithoutPause", TypeInto, ManyDistinct(2000), 0ms, {0, 2}, 3);
+    });
+}

@@ -5,6 +5,7 @@
 #include "platform/DesktopKeyboard.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -70,6 +71,48 @@ inline void TypeAndMeasure(benchmark::State& state, const QString& text, std::ch
     if (callCounter)
         state.counters["call_ms_per_char_beyond_pause"] = (returned / iterations - paused) / n;
     state.counters["chars_per_s"] = benchmark::Counter(n * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+using TypeIntoFunction = void (*)(benchmark::State&, const QString& text, std::chrono::milliseconds pause);
+struct TargetRange {
+    int first = 0;
+    int last = 0;
+};
+
+// Registers `name` typing `text` with `pause` through `typeInto`, once per target.
+inline void RegisterTypingCase(const char* name, TypeIntoFunction typeInto, const QString& text,
+                               std::chrono::milliseconds pause, TargetRange targets, int iterations)
+{
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { typeInto(state, text, pause); })
+        ->DenseRange(targets.first, targets.last)
+        ->ArgName("target")
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The cases every desktop measures: ASCII and Japanese, all at once and at the main window's
+// pace of 10 ms after each character; Japanese only into `japanese` (a terminal may not take
+// it there).
+inline void RegisterTypingCases(TypeIntoFunction typeInto, TargetRange all, TargetRange japanese)
+{
+    using namespace std::chrono_literals;
+    RegisterTypingCase("AsciiWithoutPause", typeInto, Repeated(kAscii, 500), 0ms, all, 5);
+    RegisterTypingCase("JapaneseWithoutPause", typeInto, Repeated(kJapanese, 500), 0ms, japanese, 5);
+    RegisterTypingCase("AsciiAtTheSendingPace", typeInto, Repeated(kAscii, 50), 10ms, all, 3);
+    RegisterTypingCase("JapaneseAtTheSendingPace", typeInto, Repeated(kJapanese, 50), 10ms, japanese, 3);
+}
+
+// A benchmark program's main: `registerCases` once the application object (which the
+// D-Bus connections want) exists.
+inline int RunTypingBenchmarks(int argc, char* argv[], const std::function<void()>& registerCases)
+{
+    QCoreApplication app(argc, argv);
+    registerCases();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace wk::bench

@@ -120,9 +120,4 @@ bool VirtualPointer::Press(int count)
     return wl_display_roundtrip(d_->display) >= 0;
 }
 
-bool VirtualPointer::Click(QPoint at, int count)
-{
-    return MoveTo(at) && Press(count);
-}
-
 } // namespace wk::wayland::test

@@ -17,11 +17,10 @@ public:
     VirtualPointer& operator=(const VirtualPointer&) = delete;
 
     bool IsReady() const;
-    // Moves to `at` on the desktop (one 1280×800 output) and clicks the left button
-    // `count` times; returns once the compositor has handled it.
-    bool Click(QPoint at, int count = 1);
+    // Moves to `at` on the desktop (one 1280×800 output); clicks the left button `count`
+    // times where the pointer is. Each returns once the compositor has handled it.
     bool MoveTo(QPoint at);
-    bool Press(int count = 1);  // where the pointer is
+    bool Press(int count = 1);
 
 private:
     struct Impl;

@@ -93,51 +93,48 @@ private:
     std::optional<QPoint> at_;
 };
 
-class WakuranOnGnome : public WakuranSession, public testing::WithParamInterface<GnomeWindow::Kind> {};
+class WakuranOnGnome : public WakuranSession, public testing::WithParamInterface<GnomeWindow::Kind> {
+protected:
+    // `phrase` listed, a window of the test's kind with the focus, Wakuran's window shown,
+    // and the user's pointer.
+    void startWith(const QString& phrase)
+    {
+        addPhrase(phrase);
+        ASSERT_TRUE(keys_.IsReady()) << keys_.Problem().toStdString();
+        target_.emplace(GetParam());
+        ASSERT_TRUE(target_->Start(keys_));
+        main_ = startWakuran();
+        ASSERT_NE(main_, 0u) << "Wakuran's window never showed";
+        pointer_.emplace();
+        ASSERT_TRUE(pointer_->IsReady()) << "the desktop's remote input cannot be used";
+    }
 
-// Double-clicks the first phrase until something arrives in the target.
-::testing::AssertionResult SendFirstPhrase(RemotePointer& pointer, WindowId main, const GnomeWindow& target)
-{
-    const qsizetype before = target.Output().size();
-    return ClickUntil(pointer, main, kFirstPhrase, 2, [&] { return target.Output().size() > before; });
-}
+    MutterRemoteKeys keys_;
+    std::optional<GnomeWindow> target_;
+    WindowId main_ = 0;
+    std::optional<RemotePointer> pointer_;
+};
 
 TEST_P(WakuranOnGnome, ADoubleClickedPhraseArrivesExactlyAndTheTargetKeepsTheFocus)
 {
-    addPhrase(u"ab\tかな漢字😀\r\nxy"_s);
-    MutterRemoteKeys keys;
-    ASSERT_TRUE(keys.IsReady()) << keys.Problem().toStdString();
-    GnomeWindow target(GetParam());
-    ASSERT_TRUE(target.Start(keys));
-    const WindowId main = startWakuran();
-    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
-    RemotePointer pointer;
-    ASSERT_TRUE(pointer.IsReady()) << "the desktop's remote input cannot be used";
-
+    ASSERT_NO_FATAL_FAILURE(startWith(u"ab\tかな漢字😀\r\nxy"_s));
     const QByteArray expected = "ab\tかな漢字😀\nxy";
-    ASSERT_TRUE(SendFirstPhrase(pointer, main, target));
-    EXPECT_TRUE(target.Holds(expected));
+    const auto grown = [&, before = target_->Output().size()] { return target_->Output().size() > before; };
+    ASSERT_TRUE(ClickUntil(*pointer_, main_, kFirstPhrase, 2, grown));
+    EXPECT_TRUE(target_->Holds(expected));
     // A second send goes to the same window: clicking Wakuran left it the focus.
-    ASSERT_TRUE(ClickOn(pointer, main, kFirstPhrase, 2));
-    EXPECT_TRUE(target.Holds(expected + expected));
+    ASSERT_TRUE(ClickOn(*pointer_, main_, kFirstPhrase, 2));
+    EXPECT_TRUE(target_->Holds(expected + expected));
 }
 
 // 貼: the phrase goes through the clipboard (Wakuran's, on Xwayland, which GNOME hands to
 // native programs) and Ctrl+V.
 TEST_P(WakuranOnGnome, APhraseIsPastedIntoANativeWindow)
 {
-    addPhrase(u"貼り付け 📋 text"_s);
-    MutterRemoteKeys keys;
-    ASSERT_TRUE(keys.IsReady()) << keys.Problem().toStdString();
-    GnomeWindow target(GetParam());
-    ASSERT_TRUE(target.Start(keys));
-    const WindowId main = startWakuran();
-    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
-    RemotePointer pointer;
-    ASSERT_TRUE(pointer.IsReady());
-    ASSERT_TRUE(ClickUntil(pointer, main, kSendThroughClipboard, 1, [&] { return !target.Output().isEmpty(); }))
+    ASSERT_NO_FATAL_FAILURE(startWith(u"貼り付け 📋 text"_s));
+    ASSERT_TRUE(ClickUntil(*pointer_, main_, kSendThroughClipboard, 1, [&] { return !target_->Output().isEmpty(); }))
         << "nothing was pasted";
-    EXPECT_TRUE(target.Holds("貼り付け 📋 text"));
+    EXPECT_TRUE(target_->Holds("貼り付け 📋 text"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WakuranOnGnome, testing::Values(GnomeWindow::Kind::Gtk, GnomeWindow::Kind::Qt),
