@@ -6,6 +6,7 @@
 //   bench_desktop [IDLE_SECONDS]
 #include "bench/support/ProcessStatus.h"
 #include "bench/support/SampleLibrary.h"
+#include "bench/support/WakuranProcess.h"
 #include "platform/x11/ClientPing.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XConnection.h"
@@ -114,44 +115,21 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    QTemporaryDir home;
-    QDir().mkpath(home.filePath(u"data/Wakuran"_s));
-    QDir().mkpath(home.filePath(u"run"_s));
-    QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    wk::bench::MakeSampleLibrary(home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
+    wk::bench::WakuranHome home;
+    wk::bench::MakeSampleLibrary(home.LibraryPath());
     // The hidden run's own copy: the huge copy stored meanwhile would be in the other.
-    QTemporaryDir hiddenHome;
-    QDir().mkpath(hiddenHome.filePath(u"data/Wakuran"_s));
-    QDir().mkpath(hiddenHome.filePath(u"run"_s));
-    QFile::setPermissions(hiddenHome.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::copy(home.filePath(u"data/Wakuran/Wakuran.wkd"_s), hiddenHome.filePath(u"data/Wakuran/Wakuran.wkd"_s));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-    env.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"run"_s));
-    env.insert(u"HOME"_s, home.path());
+    wk::bench::WakuranHome hiddenHome;
+    QFile::copy(home.LibraryPath(), hiddenHome.LibraryPath());
     // The last dictionary shown: a category of 1 000 phrases fills the list at start.
-    QFile ini(home.filePath(u"data/Wakuran/Wakuran.ini"_s));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=0\r\n").toUtf8());
-    ini.close();
+    home.WriteConfig({u"DicPath=辞書13"_s, u"CatePath=分類4"_s, u"Hidden=0"_s});
 
     wk::X11Desktop desktop;
-    const QString program = QCoreApplication::applicationDirPath() + u"/wakuran"_s;
     std::vector<double> starts;
     for (int run = 0; run < 7; ++run) {
         QProcess wakuran;
-        wakuran.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        wakuran.start(program);
-        wk::WindowId window = 0;
-        while (timer.elapsed() < 10000) {
-            window = desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
-            if (window && desktop.IsWindowVisible(window))
-                break;
-            QThread::usleep(500);
-        }
+        const wk::WindowId window = wk::bench::StartWakuran(wakuran, home, desktop);
         starts.push_back(double(timer.nsecsElapsed()) / 1e6);
         const bool last = run == 6;
         if (!last) {
@@ -165,7 +143,7 @@ int main(int argc, char* argv[])
         ReportIdle("shown and faded", pid, idleSeconds);
         std::printf("resident memory: %s (peak %s)\n", wk::bench::StatusLine(pid, "VmRSS:").constData(),
                     wk::bench::StatusLine(pid, "VmHWM:").constData());
-        AnswerTimesDuringAHugeCopy(window, home.filePath(u"data/Wakuran/Wakuran.wkd"_s));
+        AnswerTimesDuringAHugeCopy(window, home.LibraryPath());
         desktop.CloseWindow(window, 2s);
         wakuran.waitForFinished(5000);
     }
@@ -178,25 +156,13 @@ int main(int argc, char* argv[])
         xclip.closeWriteChannel();
         xclip.waitForFinished(10000);
     }
-    QFile hiddenIni(hiddenHome.filePath(u"data/Wakuran/Wakuran.ini"_s));
-    if (hiddenIni.open(QIODevice::WriteOnly))
-        hiddenIni.write(QStringLiteral("[Config]\r\nDicPath=辞書13\r\nCatePath=分類4\r\nHidden=1\r\nHiddenTime=0\r\n").toUtf8());
-    hiddenIni.close();
+    hiddenHome.WriteConfig({u"DicPath=辞書13"_s, u"CatePath=分類4"_s, u"Hidden=1"_s, u"HiddenTime=0"_s});
     {
-        QProcessEnvironment hiddenEnv = env;
-        hiddenEnv.insert(u"XDG_DATA_HOME"_s, hiddenHome.filePath(u"data"_s));
-        hiddenEnv.insert(u"XDG_RUNTIME_DIR"_s, hiddenHome.filePath(u"run"_s));
-        hiddenEnv.insert(u"HOME"_s, hiddenHome.path());
         QProcess wakuran;
-        wakuran.setProcessEnvironment(hiddenEnv);
-        wakuran.start(program);
         QElapsedTimer timer;
         timer.start();
-        wk::WindowId window = 0;
-        while (timer.elapsed() < 10000 && !(window && desktop.IsWindowVisible(window))) {
-            window = desktop.FindTopLevelWindow(u"TF1_Main"_s, u"Wakuran4"_s);
-            QThread::msleep(10);
-        }
+        // Shown at start, hidden once the pointer is away.
+        const wk::WindowId window = wk::bench::StartWakuran(wakuran, hiddenHome, desktop);
         PointerAway();
         while (timer.elapsed() < 20000 && desktop.IsWindowVisible(window))
             QThread::msleep(10);

@@ -45,30 +45,51 @@ void SerialThread::Run()
     }
 }
 
-// Lives on the capture thread: its own clipboard reader and its own database connection.
-class ClipboardCapture::Worker {
+// Lives on the reading thread: its own clipboard reader.
+class ClipboardCapture::Reader {
 public:
-    explicit Worker(DesktopClipboard& clipboard)
-        : reader_(clipboard.OpenClipboardReader()), dm_([this] { return connectionString_; }) {}
-    ~Worker() { dm_.CloseAll(); }
+    explicit Reader(DesktopClipboard& clipboard) : reader_(clipboard.OpenClipboardReader()) {}
 
-    CaptureOutcome Capture(const CaptureRequest& request)
+    ClipboardContent Read()
+    {
+        ClipboardContent content = reader_->Read();
+        lastStamp_ = content.stamp;
+        return content;
+    }
+
+    // The clipboard's text when it may differ from the last one read; nothing when the
+    // owner and its stamp are those of that read, or nobody holds the clipboard.
+    std::optional<ClipboardContent> ReadIfChanged()
+    {
+        const ClipboardStamp stamp = reader_->Stamp();
+        if (stamp.owner == 0 || (stamp.Known() && stamp == lastStamp_))
+            return std::nullopt;
+        return Read();
+    }
+
+private:
+    std::unique_ptr<ClipboardReader> reader_;
+    ClipboardStamp lastStamp_;
+};
+
+// Lives on the storing thread: its own database connection.
+class ClipboardCapture::Keeper {
+public:
+    Keeper() : dm_([this] { return connectionString_; }) {}
+    ~Keeper() { dm_.CloseAll(); }
+
+    CaptureOutcome Capture(const CaptureRequest& request, const ClipboardContent& content)
     {
         CaptureOutcome outcome;
         outcome.request = request;
-        outcome.error = RunCatching([&] { outcome.stored = Store(request); });
+        outcome.error = RunCatching([&] { outcome.stored = Store(request, content); });
         return outcome;
     }
 
-    bool Missed(const QString& connectionString)
+    bool Missed(const QString& connectionString, const ClipboardContent& content)
     {
         bool missed = false;
         RunCatching([&] {
-            const ClipboardStamp stamp = reader_->Stamp();
-            if (stamp.Known() && stamp == lastStamp_)
-                return;
-            const ClipboardContent content = reader_->Read();
-            lastStamp_ = content.stamp;
             connectionString_ = connectionString;
             missed = !content.text.isEmpty() && !content.secret && content.text != LoadClipbdMemo(dm_);
         });
@@ -76,12 +97,10 @@ public:
     }
 
 private:
-    bool Store(const CaptureRequest& request)
+    bool Store(const CaptureRequest& request, const ClipboardContent& content)
     {
         // The text and its secret mark come from one owner: a password manager's secret
         // never goes into the history or the memo.
-        const ClipboardContent content = reader_->Read();
-        lastStamp_ = content.stamp;
         const QString& text = content.text;
         if (text.isEmpty() || content.secret)
             return false;
@@ -116,59 +135,70 @@ private:
         return true;
     }
 
-    std::unique_ptr<ClipboardReader> reader_;
     QString connectionString_;
     TDataModule1 dm_;
-    ClipboardStamp lastStamp_;
 };
 
 ClipboardCapture::ClipboardCapture(DesktopClipboard& clipboard, std::function<CaptureRequest()> makeRequest)
-    : makeRequest_(std::move(makeRequest)), worker_(std::make_unique<Worker>(clipboard))
+    : makeRequest_(std::move(makeRequest)), reader_(std::make_unique<Reader>(clipboard)),
+      keeper_(std::make_unique<Keeper>())
 {
 }
 
-ClipboardCapture::~ClipboardCapture() = default;
+ClipboardCapture::~ClipboardCapture()
+{
+    closing_ = true;
+}
 
 void ClipboardCapture::Changed()
 {
-    if (running_) {
-        again_ = true;
+    if (waiting_ >= kMostWaiting) {
+        merged_ = true;
         return;
     }
+    ++waiting_;
     const CaptureRequest request = makeRequest_();
-    Start([this, request] {
-        const CaptureOutcome outcome = worker_->Capture(request);
-        QMetaObject::invokeMethod(this, [this, outcome] {
-            Finished();
-            Q_EMIT Captured(outcome);
-        }, Qt::QueuedConnection);
+    readThread_.Post([this, request] {
+        if (closing_)
+            return;
+        ClipboardContent content;
+        const std::optional<QString> error = RunCatching([&] { content = reader_->Read(); });
+        storeThread_.Post([this, request, content, error] {
+            CaptureOutcome outcome = error ? CaptureOutcome{request, false, error} : keeper_->Capture(request, content);
+            QMetaObject::invokeMethod(this, [this, outcome] {
+                Finished();
+                Q_EMIT Captured(outcome);
+            }, Qt::QueuedConnection);
+        });
     });
 }
 
 void ClipboardCapture::CheckMissed(const QString& connectionString)
 {
-    if (running_)
+    if (waiting_ > 0 || checking_)
         return;
-    Start([this, connectionString] {
-        const bool missed = worker_->Missed(connectionString);
-        QMetaObject::invokeMethod(this, [this, missed] {
-            Finished();
-            Q_EMIT Checked(missed);
-        }, Qt::QueuedConnection);
+    checking_ = true;
+    readThread_.Post([this, connectionString] {
+        std::optional<ClipboardContent> content;
+        RunCatching([&] { content = reader_->ReadIfChanged(); });
+        // Compared on the storing thread: the memo there is the last copy stored.
+        storeThread_.Post([this, connectionString, content] {
+            const bool missed = content && keeper_->Missed(connectionString, *content);
+            QMetaObject::invokeMethod(this, [this, missed] {
+                checking_ = false;
+                Q_EMIT Checked(missed);
+            }, Qt::QueuedConnection);
+        });
     });
-}
-
-void ClipboardCapture::Start(std::function<void()> job)
-{
-    running_ = true;
-    thread_.Post(std::move(job));
 }
 
 void ClipboardCapture::Finished()
 {
-    running_ = false;
-    if (std::exchange(again_, false))
+    --waiting_;
+    if (merged_ && waiting_ < kMostWaiting) {
+        merged_ = false;
         Changed();
+    }
 }
 
 } // namespace wk

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -56,14 +57,20 @@ private:
 };
 
 // Reads, converts, splits and stores copied texts away from the window's thread, so that
-// a huge text, a slow owner or a storm of copies never stalls the window. Notices that
-// come while a capture waits or runs are answered by one more capture, of the newest text.
+// a huge text, a slow owner or a storm of copies never stalls the window. Each change
+// notice has its text read at once on a thread of its own, before the next copy can
+// replace it, and stored in turn on another: a slow store never holds back the reading.
+// Past a generous number of notices waiting, further ones are answered by one more
+// capture of the newest text, so an owner storm cannot pile up work.
 class ClipboardCapture final : public QObject {
     Q_OBJECT
 
 public:
-    // `makeRequest` is asked on the window's thread when a capture starts.
+    static constexpr int kMostWaiting = 1000;
+
+    // `makeRequest` is asked on the window's thread when a notice comes.
     ClipboardCapture(DesktopClipboard& clipboard, std::function<CaptureRequest()> makeRequest);
+    // Copies already read are stored; notices not yet read are let go.
     ~ClipboardCapture() override;
 
     void Changed();
@@ -77,15 +84,21 @@ Q_SIGNALS:
     void Checked(bool missed);
 
 private:
-    class Worker;
-    void Start(std::function<void()> job);
+    class Reader;
+    class Keeper;
     void Finished();
 
     std::function<CaptureRequest()> makeRequest_;
-    std::unique_ptr<Worker> worker_;  // used on the thread only
-    bool running_ = false;
-    bool again_ = false;
-    SerialThread thread_;  // last: stops before the worker goes
+    std::unique_ptr<Reader> reader_;  // used on the reading thread only
+    std::unique_ptr<Keeper> keeper_;  // used on the storing thread only
+    int waiting_ = 0;                 // notices taken whose outcome has not come back
+    bool merged_ = false;             // notices past the bound, owed one more capture
+    bool checking_ = false;
+    std::atomic<bool> closing_ = false;
+    // Last, and the reading one after the storing one: it stops first, since it hands
+    // its copies on to the storing thread.
+    SerialThread storeThread_;
+    SerialThread readThread_;
 };
 
 } // namespace wk

@@ -39,6 +39,8 @@ inline const QString kMainWindowClass = QStringLiteral("TF1_Main");
 // a moment after a press on the countdown.
 inline constexpr std::chrono::milliseconds kWatchdogRound{61000};
 inline constexpr std::chrono::milliseconds kWatchdogSoon{1000};
+// With ClipDelay, the clipboard is read this long after a change rather than at once.
+inline constexpr std::chrono::milliseconds kClipDelayWait{50};
 
 // The tray-resident main window: the lists, sending, clipboard capture, the tick and the
 // tray, environments and shutdown. Each job lives in its own source file.
@@ -227,7 +229,7 @@ private:
     QTimer* Timer1 = nullptr;               // the 500 ms tick
     QSystemTrayIcon* TrayIcon1 = nullptr;   // the icon in the notification area
     QMenu* PopupMenu2 = nullptr;            // the tray's menu of the most sent phrases
-    QTimer* captureDelay_ = nullptr;        // the wait between a notice and its capture
+    QTimer* captureDelay_ = nullptr;        // ClipDelay's wait between a notice and its capture
     QTimer* watchdogTimer_ = nullptr;       // the clipboard watchdog's round
     QTimer* minuteTimer_ = nullptr;         // the next minute, for date-format phrases
 

@@ -38,10 +38,15 @@ void TF1_Main::JoinClipboardWatch()
 void TF1_Main::OnClipboardDraw(ClipboardChange)
 {
     // Our own paste is read too: it becomes the remembered text (see the capture).
-    // Give the copying program time to finish; the window stays responsive meanwhile.
-    // A burst of notices waits on one timer: the capture reads the newest text anyway.
-    if (!captureDelay_->isActive())
-        captureDelay_->start(activeSettings_.ClipDelay ? 100 : 50);
+    // An X11 owner answers as soon as it announces a copy, so each notice is read at once,
+    // before the next copy can replace it. ClipDelay gives slow programs a moment more;
+    // the notices of that moment wait on one timer, the capture reading the newest text.
+    if (!activeSettings_.ClipDelay) {
+        if (capture_)
+            capture_->Changed();
+    } else if (!captureDelay_->isActive()) {
+        captureDelay_->start(kClipDelayWait);
+    }
 }
 
 CaptureRequest TF1_Main::MakeCaptureRequest()

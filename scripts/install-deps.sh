@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config
   # libraries
-  qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev libicu-dev libx11-dev libxtst-dev libxfixes-dev
   # Qt's own buttons and file dialogs in Japanese
   qt6-translations-l10n
   # the Debian package (CPack finds the runtime dependencies with dpkg-shlibdeps and file)

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 
@@ -31,13 +32,14 @@ bool WaitFor(XConnection& x, int type, XId window, Clock::time_point deadline, X
     }
 }
 
-// Nothing when the owner refused the target (`refused` set) or did not answer in time.
+// Nothing when the owner refused the target, gave nothing for it, or did not answer in
+// time (`answered` tells the last apart).
 // The stamp and the mark use properties of their own, so that a late answer to one of them
 // cannot pass for the text.
 constexpr std::chrono::milliseconds kChunkWait{1000};
 constexpr std::chrono::seconds kLongestTransfer{30};
 
-std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* refused = nullptr,
+std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point deadline, bool* answered = nullptr,
                                    const char* propertyName = "WK_SELECTION")
 {
     ::Display* d = x.Display();
@@ -48,12 +50,12 @@ std::optional<QByteArray> Transfer(XConnection& x, XId target, Clock::time_point
     XConvertSelection(d, clipboard, target, property, window, CurrentTime);
     XFlush(d);
     XEvent event;
-    const bool answered = WaitFor(x, SelectionNotify, window, deadline, &event, [&](const XEvent& e) {
+    const bool notified = WaitFor(x, SelectionNotify, window, deadline, &event, [&](const XEvent& e) {
         return e.xselection.selection == clipboard && e.xselection.target == target;
     });
-    if (answered && event.xselection.property == None && refused)
-        *refused = true;
-    if (!answered || event.xselection.property == None)
+    if (answered)
+        *answered = notified;
+    if (!notified || event.xselection.property == None)
         return std::nullopt;
     auto first = x.GetProperty(window, property, true);
     if (!first)
@@ -120,26 +122,73 @@ QByteArray OwnersTime(XConnection& x, Clock::time_point deadline)
 
 } // namespace
 
-ClipboardRead ReadClipboardStamp(XConnection& x, std::chrono::milliseconds timeout)
+bool ClipboardNotices::Watch(XConnection& x)
+{
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!x.IsOpen() || !XFixesQueryExtension(x.Display(), &eventBase_, &errorBase) ||
+        !XFixesQueryVersion(x.Display(), &major, &minor) || major < 1) {
+        eventBase_ = -1;
+        return false;
+    }
+    XFixesSelectSelectionInput(x.Display(), x.UtilityWindow(), x.Atom("CLIPBOARD"),
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    XSync(x.Display(), False);
+    return true;
+}
+
+void ClipboardNotices::Take(XConnection& x)
+{
+    if (eventBase_ < 0)
+        return;
+    XEvent event;
+    while (XCheckTypedEvent(x.Display(), eventBase_ + XFixesSelectionNotify, &event))
+        ++changes_;
+}
+
+QByteArray ClipboardNotices::Generation() const
+{
+    return eventBase_ < 0 ? QByteArray() : "changes " + QByteArray::number(changes_);
+}
+
+namespace {
+
+// Who holds the clipboard, with the changes counted up to that moment.
+XId OwnerNow(XConnection& x, ClipboardNotices* notices, QByteArray* generation)
+{
+    const XId owner = XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD"));
+    if (notices) {
+        notices->Take(x);
+        *generation = notices->Generation();
+    }
+    return owner;
+}
+
+} // namespace
+
+ClipboardRead ReadClipboardStamp(XConnection& x, std::chrono::milliseconds timeout, ClipboardNotices* notices)
 {
     if (!x.IsOpen())
         return {};
     ClipboardRead read;
-    read.owner = XGetSelectionOwner(x.Display(), x.Atom("CLIPBOARD"));
+    read.owner = OwnerNow(x, notices, &read.time);
     if (read.owner == None)
         return {};
     x.DiscardEvents();
-    read.time = OwnersTime(x, Clock::now() + timeout);
+    if (read.time.isEmpty())
+        read.time = OwnersTime(x, Clock::now() + timeout);
     return read;
 }
 
-ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout)
+ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds timeout, ClipboardNotices* notices)
 {
     if (!x.IsOpen())
         return {};
     const XId clipboard = x.Atom("CLIPBOARD");
     ClipboardRead read;
-    read.owner = XGetSelectionOwner(x.Display(), clipboard);
+    read.owner = OwnerNow(x, notices, &read.time);
     if (read.owner == None)
         return {};
     x.DiscardEvents();
@@ -148,13 +197,15 @@ ClipboardRead ReadClipboardWithMark(XConnection& x, std::chrono::milliseconds ti
         return read;
     // The mark gets its own time: an owner too slow to say whether its text is secret
     // has it treated as secret, rather than stored.
-    bool refused = false;
-    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &refused,
+    // Qt programs answer for a target they do not have with a property they never write.
+    bool answered = false;
+    const auto hint = Transfer(x, x.Atom("x-kde-passwordManagerHint"), Clock::now() + timeout, &answered,
                                "WK_SELECTION_MARK");
     // Asked last and briefly: an owner slow to give it has its text read all the same.
-    read.time = OwnersTime(x, Clock::now() + kStampTimeout);
+    if (read.time.isEmpty())
+        read.time = OwnersTime(x, Clock::now() + kStampTimeout);
     const bool sameOwner = XGetSelectionOwner(x.Display(), clipboard) == read.owner;
-    read.secret = !sameOwner || (hint ? IsSecretHint(*hint) : !refused);
+    read.secret = !sameOwner || (hint ? IsSecretHint(*hint) : !answered);
     return read;
 }
 

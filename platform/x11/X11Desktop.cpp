@@ -305,26 +305,31 @@ public:
 
     ClipboardContent Read() override
     {
-        const x11::ClipboardRead read = x11::ReadClipboardWithMark(Connection(), kClipboardTimeout);
+        const x11::ClipboardRead read = x11::ReadClipboardWithMark(Connection(), kClipboardTimeout, &notices_);
         return {read.text, read.secret, {read.owner, read.time}};
     }
 
     ClipboardStamp Stamp() override
     {
-        const x11::ClipboardRead read = x11::ReadClipboardStamp(Connection(), kClipboardTimeout);
+        const x11::ClipboardRead read = x11::ReadClipboardStamp(Connection(), kClipboardTimeout, &notices_);
         return {read.owner, read.time};
     }
 
 private:
     x11::XConnection& Connection()
     {
-        if (!x_)
+        if (!x_) {
             x_ = std::make_unique<x11::XConnection>(displayName_);
+            notices_.Watch(*x_);
+        }
         return *x_;
     }
 
     QByteArray displayName_;
     std::unique_ptr<x11::XConnection> x_;
+    // Lets the watchdog's check recognise an unchanged clipboard in one round trip, also
+    // where the owner does not say when it took the clipboard.
+    x11::ClipboardNotices notices_;
 };
 
 } // namespace

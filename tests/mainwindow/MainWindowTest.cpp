@@ -30,6 +30,7 @@
 #include <QToolTip>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <limits>
@@ -247,7 +248,33 @@ TEST_F(MainWindowTest, CopiedTextsBecomePhrasesOfTodaysCategoryOnce)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_F(MainWindowTest, NoticesDuringACaptureAreAnsweredByOneMoreCaptureOfTheNewestText)
+// Each notice has its copy read at once, before the next copy replaces it: a store held
+// up by another writer does not hold back the reading, and the copies are stored in turn.
+TEST_F(MainWindowTest, EveryCopyIsReadAtItsNoticeWhileEarlierOnesWaitToBeStored)
+{
+    start();
+    std::atomic<int> reads = 0;
+    desktop.beforeClipboardRead = [&] { ++reads; };
+    QSignalSpy captures(window.get(), &TF1_Main::CaptureDone);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folders.DefaultDbPath).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList copies{u"a"_s, u"b"_s, u"c"_s};
+    for (int i = 0; i < copies.size(); ++i) {
+        desktop.CopyFromOtherProgram(copies[i]);
+        desktop.DeliverClipboardChanges();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reads == i + 1; }, 10000)) << "copy " << i << " read";
+    }
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captures.count() == 3; }, 10000));
+    EXPECT_EQ(phrases(), copies);
+    EXPECT_TRUE(control<QLabel>(u"SB_Text2Capture"_s).text().isEmpty());
+}
+
+// Past the bound, notices are answered by one more capture of the newest text once the
+// reading has caught up.
+TEST_F(MainWindowTest, NoticesPastTheBoundAreAnsweredByOneMoreCapture)
 {
     start();
     std::binary_semaphore held(0);
@@ -257,24 +284,15 @@ TEST_F(MainWindowTest, NoticesDuringACaptureAreAnsweredByOneMoreCaptureOfTheNewe
             held.acquire();
     };
     QSignalSpy captures(window.get(), &TF1_Main::CaptureDone);
-    desktop.CopyFromOtherProgram(u"a"_s);
-    desktop.DeliverClipboardChanges();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 10000)) << "the first capture reads";
-    // The window answers while the read is held back, and the notices pile up.
-    for (const QString& text : {u"b"_s, u"c"_s}) {
-        desktop.CopyFromOtherProgram(text);
+    const int bound = ClipboardCapture::kMostWaiting;
+    for (int i = 0; i < bound + 50; ++i) {
+        desktop.CopyFromOtherProgram(u"copy %1"_s.arg(i));
         desktop.DeliverClipboardChanges();
     }
-    // Timers fire in the order they fall due: once a later one has, the window's wait
-    // before a capture is over for both notices.
-    bool later = false;
-    QTimer::singleShot(200, Qt::PreciseTimer, [&] { later = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 10000));
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return captures.count() == 2; }, 10000));
-    QTest::qWait(200);  // nothing more is to come
-    EXPECT_EQ(captures.count(), 2) << "one capture for all the notices that came during the first";
-    EXPECT_EQ(phrases(), QStringList{u"c"_s}) << "both read the newest text, stored once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captures.count() == bound + 1; }, 60000)) << captures.count();
+    EXPECT_EQ(reads, bound + 1) << "the notices past the bound were merged into one";
+    EXPECT_EQ(phrases(), QStringList{u"copy %1"_s.arg(bound + 49)}) << "all read the newest text, stored once";
 }
 
 TEST_F(MainWindowTest, TheWatchdogRejoinsAfterAMissedCopyAndFetchesNothingWhileTheStampStays)

@@ -56,7 +56,9 @@ TEST_F(Clipboard, OurTextIsReadByOthersAndAnnouncedAfterTheWrite)
     EXPECT_TRUE(WaitUntil([&] { return !changes.isEmpty(); }, 1s));
     EXPECT_EQ(changes, QList<bool>{true});
     EXPECT_EQ(RunProgram(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), text.toUtf8());
-    EXPECT_EQ(Text(), text);
+    const ClipboardContent read = Read();
+    EXPECT_EQ(read.text, text);
+    EXPECT_FALSE(read.secret) << "a Qt program's copy carries no secret mark";
 }
 
 TEST_F(Clipboard, TheStampTellsOneCopyFromTheNextWithoutTheText)
