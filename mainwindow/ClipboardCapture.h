@@ -78,6 +78,8 @@ public:
     // the watch has missed a copy. The text is fetched again only when its owner or the
     // owner's time stamp differs from the last copy read. Skipped while a capture runs.
     void CheckMissed(const QString& connectionString);
+    // Notices taken whose outcome has not yet been told.
+    int Waiting() const { return waiting_; }
 
 Q_SIGNALS:
     void Captured(const wk::CaptureOutcome& outcome);

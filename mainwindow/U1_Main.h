@@ -41,6 +41,8 @@ inline constexpr std::chrono::milliseconds kWatchdogRound{61000};
 inline constexpr std::chrono::milliseconds kWatchdogSoon{1000};
 // With ClipDelay, the clipboard is read this long after a change rather than at once.
 inline constexpr std::chrono::milliseconds kClipDelayWait{50};
+// While copies keep coming, the lists show them at most this often.
+inline constexpr std::chrono::milliseconds kCaptureShowInterval{250};
 
 // The tray-resident main window: the lists, sending, clipboard capture, the tick and the
 // tray, environments and shutdown. Each job lives in its own source file.
@@ -182,6 +184,7 @@ private:
     // What a capture starting now needs of the window; takes our own paste's notice.
     CaptureRequest MakeCaptureRequest();
     void ShowCaptured(const CaptureOutcome& outcome);
+    void ShowStored(const CaptureRequest& request);
     // Says in the status bar and the tray's hint why copies are not stored; empty clears it.
     void ShowCaptureProblem(const QString& error);
     void SetSplitModeIndicator();
@@ -238,6 +241,8 @@ private:
     Folders folders_;
     TActiveSettings activeSettings_;
     std::unique_ptr<ClipboardCapture> capture_;  // gone once the window has closed
+    std::optional<CaptureRequest> storedUnshown_;  // the newest copy stored, not yet in the lists
+    QElapsedTimer listsShownAfterCapture_;
 
     WindowFade fade_;
     int RepairCount = 0;             // clipboard watch repairs so far

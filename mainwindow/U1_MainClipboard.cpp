@@ -70,11 +70,21 @@ void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
     // No box per copy, but the user must learn that the history has stopped.
     if (outcome.error) {
         ShowCaptureProblem(*outcome.error);
-        return;
+    } else if (outcome.stored) {
+        storedUnshown_ = outcome.request;
+        ShowCaptureProblem(QString());
     }
-    if (!outcome.stored)
-        return;
-    const CaptureRequest& request = outcome.request;
+    // A stream of copies reloads the lists a few times a second, not once per copy.
+    if (storedUnshown_ && (!capture_ || capture_->Waiting() == 0 || !listsShownAfterCapture_.isValid() ||
+                           listsShownAfterCapture_.hasExpired(kCaptureShowInterval.count()))) {
+        ShowStored(*storedUnshown_);
+        storedUnshown_.reset();
+        listsShownAfterCapture_.start();
+    }
+}
+
+void TF1_Main::ShowStored(const CaptureRequest& request)
+{
     const QString& today = request.todaysCategory;
     if (!request.intoShownCategory || request.dicName.isEmpty() || request.cateName.isEmpty()) {
         if (CurrentDicName() == kClipboardDicName) {
@@ -91,7 +101,6 @@ void TF1_Main::ShowCaptured(const CaptureOutcome& outcome)
     } else if (!PopularOrder() && CurrentDicName() == request.dicName && CurrentCateName() == request.cateName) {
         LoadPhraseList(StrListQuery(request.dicName, request.cateName, SortNo));
     }
-    ShowCaptureProblem(QString());
 }
 
 void TF1_Main::ShowCaptureProblem(const QString& error)

@@ -95,12 +95,13 @@ protected:
         deliverClipboardChange();
     }
 
-    // The capture reads the clipboard a moment after the change.
+    // Each notice has its capture, on threads of their own.
     void deliverClipboardChange()
     {
         QSignalSpy captured(window.get(), &TF1_Main::CaptureDone);
+        const qsizetype notices = desktop.pendingChanges.size();
         desktop.DeliverClipboardChanges();
-        ASSERT_TRUE(captured.count() > 0 || captured.wait(10000)) << "no capture";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return captured.count() >= notices; }, 10000)) << "no capture";
     }
 
     // A control of the window by its object name; a test of a missing one fails.
