@@ -220,7 +220,8 @@ BENCHMARK(TypeMixedWithoutPause)->DenseRange(kXterm, kGtk)->ArgName("target")->I
 // What a character costs beyond its sending pause, by kind of character (range 1) and
 // target (range 0): a text of some 50 characters typed at 10 ms a character into a window already
 // active, timed from the call until the typing returns. lost: characters that did not
-// arrive as sent, over all iterations.
+// arrive as sent, over all iterations; keymap_left: iterations after which the keymap did
+// not come back as it was.
 struct PacedText {
     const char* name;
     QString text;
@@ -248,8 +249,10 @@ void TypeAtTheSendingPace(benchmark::State& state)
     for (char32_t ch : paced.text.toUcs4())
         chars.append({ch, kPause});
     const wk::WindowId focus = Focus(desktop, target->window);
+    const auto keymap = wk::test::KeymapSnapshot();
     QString expected;
     double beyond = 0;
+    int keymapLeft = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -262,11 +265,14 @@ void TypeAtTheSendingPace(benchmark::State& state)
         }
         beyond += took / double(chars.size()) - double(kPause.count());
         expected += paced.text;
-        // The next text goes out only once this one has arrived.
+        // The next text goes out only once this one has arrived and the keymap is back as
+        // it was, as for a user's sends seconds apart.
         WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
+        keymapLeft += !WaitUntil([&] { return wk::test::KeymapSnapshot() == keymap; }, 5000);
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["beyond_pause_ms"] = beyond / n;
+    state.counters["keymap_left"] = keymapLeft;
     state.counters["lost"] = Lost(expected, QString::fromUtf8(target->Output()));
     state.SetLabel(paced.name);
 }
