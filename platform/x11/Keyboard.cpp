@@ -141,7 +141,8 @@ public:
 
     bool Is(XId focus, const std::vector<qint64>& servers) const { return focus == focus_ && servers == servers_; }
 
-    void WaitUntilCaughtUp()
+    // False when a wait ran out: the keys may still be on their way.
+    bool WaitUntilCaughtUp()
     {
         if (!path_) {
             top_ = focus_ ? TopLevelOf(x_, focus_) : 0;
@@ -149,11 +150,12 @@ public:
         }
         // The question selects the root's notices only while it waits for the answer.
         ClientPing ping(x_, top_);
-        ping.WaitForAnswer(kPingWait);
+        const bool answered = ping.WaitForAnswer(kPingWait);
         // Each time again, also after a wait that ran out: a server on a busy machine may
         // take that long and still be working through the keys.
         if (!servers_.empty() || !ping.Supported())
-            path_->WaitUntilIdle(Keyboard::kServerWait);
+            return path_->WaitUntilIdle(Keyboard::kServerWait) && (answered || !ping.Supported());
+        return answered;
     }
 
 private:
@@ -284,16 +286,19 @@ public:
     }
 
 private:
-    // Keys pressed before a wait are looked up once it ends: only those pressed after it
-    // make the next remapping wait again.
+    // Keys pressed before a wait that did not run out have been looked up: only those
+    // pressed after it make the next remapping wait again.
     void WaitUntilCaughtUp()
     {
+        bool caughtUp = true;
         if (earlier_)
-            earlier_->WaitUntilCaughtUp();
-        earlier_.reset();
+            caughtUp = earlier_->WaitUntilCaughtUp();
         if (receiver_)
-            receiver_->WaitUntilCaughtUp();
-        pressed_.clear();
+            caughtUp = receiver_->WaitUntilCaughtUp() && caughtUp;
+        if (caughtUp) {
+            earlier_.reset();
+            pressed_.clear();
+        }
     }
 
     // Every keymap change makes every client reload its keymap, so each batch goes out as
@@ -489,6 +494,9 @@ bool Keyboard::Press(SpecialKey key)
 
 void Keyboard::WaitUntilHandled(XId focus, const std::vector<qint64>& servers)
 {
+    // What the spare keys carry is looked up first, as the input method is about to come
+    // back: its wait and the one below together give a lagging server the time it needs.
+    ClearSpareKeys();
     const XId topLevel = focus ? TopLevelOf(x_, focus) : 0;
     ClientPing ping(x_, topLevel);
     const bool answered = ping.Supported() && ping.WaitForAnswer(std::chrono::seconds(1));

@@ -32,7 +32,7 @@ public:
     bool IsEscapeDown();
     // Returns once the client of `focus`, and the input-method `servers`, have handled the
     // keys sent so far (each wait capped; a client that can neither be asked nor watched
-    // gets a short settle time).
+    // gets a short settle time), with the spare keys cleared.
     void WaitUntilHandled(XId focus, const std::vector<qint64>& servers = {});
 
     // How long a keycode stays untouched after its press before it is remapped or cleared.
