@@ -448,7 +448,7 @@ void Keyboard::ClearSpareKeysWhenSettled()
     if (!clearTimer_) {
         clearTimer_ = std::make_unique<QTimer>();
         clearTimer_->setSingleShot(true);
-        QObject::connect(clearTimer_.get(), &QTimer::timeout, [this] {
+        QObject::connect(clearTimer_.get(), &QTimer::timeout, clearTimer_.get(), [this] {
             if (spare_ && Clock::now() < spare_->SettledAt())
                 ClearSpareKeysWhenSettled();
             else
