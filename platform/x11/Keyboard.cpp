@@ -18,7 +18,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -200,13 +199,14 @@ public:
 
     const std::vector<int>& Keycodes() const { return keycodes_; }
     bool Available() const { return !keycodes_.empty(); }
-    bool Mapped() const { return !planner_.MappedSlots().empty(); }
     SteadyTime SettledAt() const { return planner_.SettledAt(); }
 
     // False when someone else has changed the spare keys since (a new keymap loaded): then
     // they are no longer ours to clear.
     bool StillAsMapped() const
     {
+        if (keycodes_.empty())
+            return true;
         int count = 0;
         const int low = *std::min_element(keycodes_.begin(), keycodes_.end());
         const int high = *std::max_element(keycodes_.begin(), keycodes_.end());
@@ -538,9 +538,9 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         return result;
     }
     // Spare keys left mapped by the last typing are taken over as they are, unless a new
-    // keymap has replaced them meanwhile.
+    // keymap has replaced them meanwhile (then only Caps Lock may be left to lock again).
     if (spare_ && !spare_->StillAsMapped())
-        spare_.reset();
+        ClearSpareKeys();
     const Keymap map(d, spare_ ? std::span<const int>(spare_->Keycodes()) : std::span<const int>());
 
     char keys[32] = {};
