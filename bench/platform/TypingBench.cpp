@@ -1,8 +1,8 @@
 // Typing and tracking on the running X display (the test command's Xvfb with openbox):
 // characters lost, keymap reload load on the window manager, activation delay after typing,
-// characters per second, phrases sent right after activation, and the cost of one tracking
-// step. Targets: xterm (target:0), a Qt window (1) and a GTK3 window (2), which moves the
-// focus to a child window of its own once active.
+// characters per second, what a character costs beyond its sending pause, phrases sent right
+// after activation, and the cost of one tracking step. Targets: xterm (target:0), a Qt window
+// (1) and a GTK3 window (2), which moves the focus to a child window of its own once active.
 // Needs wk_text_peer and wk_gtk_peer (built with the X11 tests) beside it, xterm and openbox.
 // With an input method on (fcitx5 or IBus, each with anthy in hiragana): the characters lost,
 // the time the text takes to arrive, and what switching the input method around a send costs.
@@ -216,6 +216,69 @@ void TypeMixedWithoutPause(benchmark::State& state)
     TypeAndActivate(state, u"WkBenchMixed"_s, text, 0ms);
 }
 BENCHMARK(TypeMixedWithoutPause)->DenseRange(kXterm, kGtk)->ArgName("target")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a character costs beyond its sending pause, by kind of character (range 1) and
+// target (range 0): a text of some 50 characters typed at 10 ms a character into a window already
+// active, timed from the call until the typing returns. lost: characters that did not
+// arrive as sent, over all iterations; keymap_left: iterations after which the keymap did
+// not come back as it was.
+struct PacedText {
+    const char* name;
+    QString text;
+};
+
+const PacedText kPacedTexts[] = {
+    {"ascii", u"Hello, World! The quick brown fox jumps over 12345"_s},
+    // kana and kanji, 45 with 38 distinct: they fit the spare keys' two levels in one batch
+    {"japanese", kJapanese50},
+    // 50 distinct: more than the spare keys carry at once
+    {"emoji", u"😀😁😂😃😄😅😆😇😈😉😊😋😌😍😎😏😐😑😒😓😔😕😖😗😘😙😚😛😜😝😞😟😠😡😢😣😤😥😦😧😨😩😪😫😬😭😮😯😰😱"_s},
+};
+
+void TypeAtTheSendingPace(benchmark::State& state)
+{
+    if (!ReadyForX(state))
+        return;
+    const PacedText& paced = kPacedTexts[state.range(1)];
+    constexpr auto kPause = 10ms;
+    wk::X11Desktop desktop;
+    QTemporaryDir dir;
+    auto target = Start(desktop, dir, int(state.range(0)),
+                        u"WkBenchPace"_s + QString::number(state.range(0)) + QString::number(state.range(1)));
+    QList<wk::TypedChar> chars;
+    for (char32_t ch : paced.text.toUcs4())
+        chars.append({ch, kPause});
+    const wk::WindowId focus = Focus(desktop, target->window);
+    const auto keymap = wk::test::KeymapSnapshot();
+    QString expected;
+    double beyond = 0;
+    int keymapLeft = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const wk::TypingResult result = desktop.Type(focus, chars, false);
+        const double took = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(took / 1000);
+        if (result.stop != wk::TypingResult::Stop::Completed) {
+            state.SkipWithError(focus ? "typing stopped early" : "the target did not take the focus");
+            break;
+        }
+        beyond += took / double(chars.size()) - double(kPause.count());
+        expected += paced.text;
+        // The next text goes out only once this one has arrived and the keymap is back as
+        // it was, as for a user's sends seconds apart.
+        WaitUntil([&] { return QString::fromUtf8(target->Output()) == expected; }, 5000);
+        keymapLeft += !WaitUntil([&] { return wk::test::KeymapSnapshot() == keymap; }, 5000);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["beyond_pause_ms"] = beyond / n;
+    state.counters["keymap_left"] = keymapLeft;
+    state.counters["lost"] = Lost(expected, QString::fromUtf8(target->Output()));
+    state.SetLabel(paced.name);
+}
+BENCHMARK(TypeAtTheSendingPace)
+    ->ArgsProduct({benchmark::CreateDenseRange(kXterm, kGtk, 1), benchmark::CreateDenseRange(0, int(std::size(kPacedTexts)) - 1, 1)})
+    ->ArgNames({"target", "text"})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // As the program sends a phrase: its own (Qt) window is active, the target is brought
 // forward (the time reported: activation until the focus has settled), its focused window

@@ -6,14 +6,17 @@
 #include "platform/x11/Keysyms.h"
 #include "platform/x11/WindowQueries.h"
 
+// Qt before Xlib, whose macros clash with Qt's names.
+#include <QCoreApplication>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -42,8 +45,10 @@ struct Keymap {
     int control = 0;
     int escape = 0;
 
-    explicit Keymap(::Display* d)
+    // `ours`: spare keycodes a typing mapped and has not cleared yet; they stay spare.
+    Keymap(::Display* d, std::span<const int> ours)
     {
+        auto isOurs = [&](int kc) { return std::find(ours.begin(), ours.end(), kc) != ours.end(); };
         int maxKeycode = 0;
         XDisplayKeycodes(d, &minKeycode, &maxKeycode);
         KeySym* syms = XGetKeyboardMapping(d, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
@@ -51,6 +56,8 @@ struct Keymap {
             return;
         for (int level = 0; level < std::min(perKeycode, 2); ++level) {
             for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+                if (isOurs(kc))
+                    continue;
                 const KeySym* row = syms + (kc - minKeycode) * perKeycode;
                 KeySym sym = row[level];
                 if (level == 1 && sym == NoSymbol) {
@@ -123,64 +130,66 @@ struct KeyPath {
 // before their keycodes change. Clients without the protocol (xterm), and every client
 // whose keys pass through an input-method server, are waited for until the processes on
 // the keys' way have nothing left to run; with neither, only the settle time is left.
+// Looked up only when first waited for: most typings never wait.
 class Receiver {
 public:
     Receiver(XConnection& x, XId focus, const std::vector<qint64>& servers)
-        : top_(focus ? TopLevelOf(x, focus) : 0), ping_(x, top_), servers_(!servers.empty()),
-          path_(KeyPath(x, top_, servers))
+        : x_(x), focus_(focus), servers_(servers)
     {
     }
 
-    void WaitUntilCaughtUp()
+    bool Is(XId focus, const std::vector<qint64>& servers) const { return focus == focus_ && servers == servers_; }
+
+    // False when a wait ran out: the keys may still be on their way.
+    bool WaitUntilCaughtUp()
     {
-        ping_.WaitForAnswer(kPingWait);
+        if (!path_) {
+            top_ = focus_ ? TopLevelOf(x_, focus_) : 0;
+            path_.emplace(x_, top_, servers_);
+        }
+        // The question selects the root's notices only while it waits for the answer.
+        ClientPing ping(x_, top_);
+        const bool answered = ping.WaitForAnswer(kPingWait);
         // Each time again, also after a wait that ran out: a server on a busy machine may
         // take that long and still be working through the keys.
-        if (servers_ || !ping_.Supported())
-            path_.WaitUntilIdle(Keyboard::kServerWait);
+        if (!servers_.empty() || !ping.Supported())
+            return path_->WaitUntilIdle(Keyboard::kServerWait) && (answered || !ping.Supported());
+        return answered;
     }
 
 private:
     static constexpr std::chrono::milliseconds kPingWait{1000};
-    XId top_;
-    ClientPing ping_;
-    bool servers_;
-    KeyPath path_;
+    XConnection& x_;
+    XId focus_;
+    std::vector<qint64> servers_;
+    XId top_ = 0;
+    std::optional<KeyPath> path_;
 };
 
-// Owns the spare keycodes for one typing and clears them however the typing ends.
+} // namespace
+
+// Owns the spare keycodes from the first typing that needs them until they are cleared,
+// which may be after a later typing that took them over as they were.
 class SpareKeys {
 public:
-    SpareKeys(::Display* d, const Keymap& map, Receiver& receiver)
-        : d_(d), map_(map), receiver_(receiver),
-          planner_(static_cast<int>(map.spare.size()), map.shift ? 2 : 1, Keyboard::kSettle)
+    SpareKeys(::Display* d, const std::vector<int>& keycodes, int perKeycode, bool shift)
+        : d_(d), keycodes_(keycodes), perKeycode_(perKeycode),
+          planner_(static_cast<int>(keycodes.size()), shift ? 2 : 1, Keyboard::kSettle)
     {
         int opcode = 0;
         int event = 0;
         int error = 0;
         int major = XkbMajorVersion;
         int minor = XkbMinorVersion;
-        if (!map.spare.empty() && XkbQueryExtension(d, &opcode, &event, &error, &major, &minor))
+        if (!keycodes.empty() && XkbQueryExtension(d, &opcode, &event, &error, &major, &minor))
             xkb_ = XkbGetMap(d, XkbKeySymsMask | XkbKeyTypesMask, XkbUseCoreKbd);
         if (xkb_)
-            for (int kc : map.spare)
+            for (int kc : keycodes)
                 original_.push_back(xkb_->map->key_sym_map[kc]);
     }
 
     ~SpareKeys()
     {
-        const std::vector<int> used = planner_.MappedSlots();
-        if (used.empty()) {
-            if (xkb_)
-                XkbFreeKeyboard(xkb_, 0, True);
-            return;
-        }
-        // The last characters are still being looked up by their clients.
-        if (!pressed_.empty())
-            receiver_.WaitUntilCaughtUp();
-        std::this_thread::sleep_until(planner_.SettledAt());
-        Write(used, true);
-        XSync(d_, False);
         if (xkb_)
             XkbFreeKeyboard(xkb_, 0, True);
     }
@@ -188,7 +197,39 @@ public:
     SpareKeys(const SpareKeys&) = delete;
     SpareKeys& operator=(const SpareKeys&) = delete;
 
-    bool Available() const { return !map_.spare.empty(); }
+    const std::vector<int>& Keycodes() const { return keycodes_; }
+    bool Available() const { return !keycodes_.empty(); }
+    SteadyTime SettledAt() const { return planner_.SettledAt(); }
+
+    // False when someone else has changed the spare keys since (a new keymap loaded): then
+    // they are no longer ours to clear.
+    bool StillAsMapped() const
+    {
+        if (keycodes_.empty())
+            return true;
+        int count = 0;
+        const int low = *std::min_element(keycodes_.begin(), keycodes_.end());
+        const int high = *std::max_element(keycodes_.begin(), keycodes_.end());
+        KeySym* syms = XGetKeyboardMapping(d_, KeyCode(low), high - low + 1, &count);
+        if (!syms)
+            return false;
+        bool same = count > 0;
+        for (size_t slot = 0; same && slot < keycodes_.size(); ++slot)
+            same = quint32(syms[(keycodes_[slot] - low) * count]) == planner_.KeysymOf(int(slot), 0);
+        XFree(syms);
+        return same;
+    }
+
+    // The keys typed next go to `focus`; those typed into an earlier target are still
+    // waited for before their keycodes change.
+    void TypeInto(XConnection& x, XId focus, const std::vector<qint64>& servers)
+    {
+        if (receiver_ && receiver_->Is(focus, servers))
+            return;
+        if (receiver_ && !pressed_.empty())
+            earlier_ = std::move(receiver_);
+        receiver_ = std::make_unique<Receiver>(x, focus, servers);
+    }
 
     // The key carrying upcoming.front(), after any remapping (and waiting) it needs.
     KeyRef KeyFor(std::span<const quint32> upcoming)
@@ -208,12 +249,12 @@ public:
                     reused = reused || pressed_.contains(change.slot);
                 }
                 if (reused)
-                    receiver_.WaitUntilCaughtUp();
+                    WaitUntilCaughtUp();
                 Write(slots, false);
                 XSync(d_, False);
             }
             lastSlot_ = step.slot;
-            return KeyRef{map_.spare[size_t(step.slot)], step.level == 1};
+            return KeyRef{keycodes_[size_t(step.slot)], step.level == 1};
         }
     }
 
@@ -223,7 +264,43 @@ public:
         pressed_.insert(lastSlot_);
     }
 
+    // Caps Lock, unlocked for a typing whose last characters are still being looked up,
+    // is locked again once they have been.
+    void RelockCapsLockWhenCleared() { relockCaps_ = true; }
+
+    // Once the last characters have been looked up by their clients.
+    void Clear()
+    {
+        const std::vector<int> used = planner_.MappedSlots();
+        if (!used.empty()) {
+            if (!pressed_.empty())
+                WaitUntilCaughtUp();
+            std::this_thread::sleep_until(planner_.SettledAt());
+            // An input method's switch of engine may have loaded another keymap meanwhile.
+            if (StillAsMapped())
+                Write(used, true);
+        }
+        if (relockCaps_)
+            XkbLockModifiers(d_, XkbUseCoreKbd, LockMask, LockMask);
+        XSync(d_, False);
+    }
+
 private:
+    // Keys pressed before a wait that did not run out have been looked up: only those
+    // pressed after it make the next remapping wait again.
+    void WaitUntilCaughtUp()
+    {
+        bool caughtUp = true;
+        if (earlier_)
+            caughtUp = earlier_->WaitUntilCaughtUp();
+        if (receiver_)
+            caughtUp = receiver_->WaitUntilCaughtUp() && caughtUp;
+        if (caughtUp) {
+            earlier_.reset();
+            pressed_.clear();
+        }
+    }
+
     // Every keymap change makes every client reload its keymap, so each batch goes out as
     // one XKB request over the range of keycodes it touches; the keys between are sent
     // back exactly as they are (syms and types), which the core request could not do.
@@ -237,19 +314,19 @@ private:
         if (!xkb_) {
             for (int slot : slots) {
                 // Core rows list level 1 and 2 of group 1, then the same again for group 2.
-                std::vector<KeySym> row(size_t(map_.perKeycode), NoSymbol);
+                std::vector<KeySym> row(size_t(perKeycode_), NoSymbol);
                 for (size_t i = 0; i < row.size(); ++i) {
                     const quint32 keysym = keysymOf(slot, int(i % 2));
                     row[i] = keysym ? KeySym(keysym) : keysymOf(slot, 0);
                 }
-                XChangeKeyboardMapping(d_, map_.spare[size_t(slot)], map_.perKeycode, row.data(), 1);
+                XChangeKeyboardMapping(d_, keycodes_[size_t(slot)], perKeycode_, row.data(), 1);
             }
             return;
         }
         int low = 255;
         int high = 0;
         for (int slot : slots) {
-            const int kc = map_.spare[size_t(slot)];
+            const int kc = keycodes_[size_t(slot)];
             low = std::min(low, kc);
             high = std::max(high, kc);
             XkbSymMapRec& entry = xkb_->map->key_sym_map[kc];
@@ -279,14 +356,19 @@ private:
     }
 
     ::Display* d_;
-    const Keymap& map_;
-    Receiver& receiver_;
+    std::vector<int> keycodes_;
+    int perKeycode_;
     KeySlotPlanner planner_;
-    QSet<int> pressed_;
+    std::unique_ptr<Receiver> receiver_;  // of the keys typed last
+    std::unique_ptr<Receiver> earlier_;   // of keys typed before, into another target
+    QSet<int> pressed_;                   // slots pressed since the receivers last caught up
     int lastSlot_ = -1;
+    bool relockCaps_ = false;
     XkbDescPtr xkb_ = nullptr;
     std::vector<XkbSymMapRec> original_;  // the spare keys' entries before the typing
 };
+
+namespace {
 
 // Caps Lock would turn the case of letters, whether typed from the keymap or from a spare
 // key; it is unlocked while such a text is typed and locked again afterwards. True when
@@ -320,7 +402,8 @@ void Strike(::Display* d, const Keymap& map, KeyRef key, bool control)
     for (auto kc = modifiers.rbegin(); kc != modifiers.rend(); ++kc)
         if (*kc)
             XTestFakeKeyEvent(d, unsigned(*kc), False, CurrentTime);
-    XSync(d, False);
+    // Whatever asks the server next is answered after these: no need to wait here.
+    XFlush(d);
 }
 
 bool HasCase(quint32 keysym)
@@ -334,6 +417,47 @@ bool HasCase(quint32 keysym)
 } // namespace
 
 Keyboard::Keyboard(XConnection& x) : x_(x) {}
+
+Keyboard::~Keyboard()
+{
+    clearTimer_.reset();
+    ClearSpareKeys();
+}
+
+void Keyboard::ClearSpareKeys()
+{
+    if (!spare_)
+        return;
+    if (x_.IsOpen())
+        spare_->Clear();
+    spare_.reset();
+    // The root's notices selected while the client was asked.
+    x_.DiscardEvents();
+}
+
+void Keyboard::ClearSpareKeysWhenSettled()
+{
+    if (!spare_)
+        return;
+    // Without an event loop of ours to come back to, they are cleared now.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        ClearSpareKeys();
+        return;
+    }
+    if (!clearTimer_) {
+        clearTimer_ = std::make_unique<QTimer>();
+        clearTimer_->setSingleShot(true);
+        QObject::connect(clearTimer_.get(), &QTimer::timeout, clearTimer_.get(), [this] {
+            if (spare_ && Clock::now() < spare_->SettledAt())
+                ClearSpareKeysWhenSettled();
+            else
+                ClearSpareKeys();
+        });
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(spare_->SettledAt() - Clock::now());
+    clearTimer_->start(std::max(left, std::chrono::milliseconds(0)));
+}
 
 TypingResult Keyboard::Type(XId focus, const QList<TypedChar>& chars, bool stopOnEscape,
                            const std::vector<qint64>& servers)
@@ -370,6 +494,9 @@ bool Keyboard::Press(SpecialKey key)
 
 void Keyboard::WaitUntilHandled(XId focus, const std::vector<qint64>& servers)
 {
+    // What the spare keys carry is looked up first, as the input method is about to come
+    // back: its wait and the one below together give a lagging server the time it needs.
+    ClearSpareKeys();
     const XId topLevel = focus ? TopLevelOf(x_, focus) : 0;
     ClientPing ping(x_, topLevel);
     const bool answered = ping.Supported() && ping.WaitForAnswer(std::chrono::seconds(1));
@@ -410,15 +537,22 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         result.stop = TypingResult::Stop::NoKeyboard;
         return result;
     }
-    const Keymap map(d);
+    // Spare keys left mapped by the last typing are taken over as they are, unless a new
+    // keymap has replaced them meanwhile (then only Caps Lock may be left to lock again).
+    if (spare_ && !spare_->StillAsMapped())
+        ClearSpareKeys();
+    const Keymap map(d, spare_ ? std::span<const int>(spare_->Keycodes()) : std::span<const int>());
 
     char keys[32] = {};
+    auto modifierDown = [&] {
+        return std::any_of(map.modifiers.begin(), map.modifiers.end(), [&](int kc) { return IsDown(keys, kc); });
+    };
     // A held Ctrl or Alt would turn the characters into shortcuts of the target.
     auto waitForModifiers = [&] {
         const auto deadline = Clock::now() + kModifierWait;
         for (;;) {
             XQueryKeymap(d, keys);
-            if (std::none_of(map.modifiers.begin(), map.modifiers.end(), [&](int kc) { return IsDown(keys, kc); }))
+            if (!modifierDown())
                 return true;
             if (Clock::now() >= deadline)
                 return false;
@@ -435,17 +569,15 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         if (!map.direct.contains(s.keysym))
             remapped.push_back(s.keysym);
     size_t nextRemapped = 0;
+    if (!remapped.empty()) {
+        if (!spare_)
+            spare_ = std::make_unique<SpareKeys>(d, map.spare, map.perKeycode, map.shift != 0);
+        spare_->TypeInto(x_, focus ? focus : CurrentFocus(x_), servers);
+    }
 
-    // Locked again only after the spare keys are cleared, when the target has caught up.
     const bool capsUnlocked = std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) {
         return !s.control && HasCase(s.keysym);
     }) && UnlockCapsLock(d);
-    const auto relockCaps = qScopeGuard([&] {
-        if (capsUnlocked)
-            RelockCapsLock(d);
-    });
-    Receiver receiver(x_, focus ? focus : CurrentFocus(x_), servers);
-    SpareKeys spare(d, map, receiver);
     // The focus may move between the windows of one top-level window (GTK hands it from
     // its top-level to a child of its own once activated); only leaving that top-level,
     // or its vanishing, is a loss, and ends the typing.
@@ -462,40 +594,68 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
         result.stop = TypingResult::Stop::FocusLost;
         return true;
     };
-    for (const Stroke& s : strokes) {
-        if (focusLost())
-            break;
-        KeyRef key = map.direct.value(s.keysym);
-        const bool onSpare = key.keycode == 0;
-        if (onSpare) {
-            if (!spare.Available()) {
-                result.stop = TypingResult::Stop::NoKeyboard;
-                break;
-            }
-            key = spare.KeyFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
-            // Getting the key may have waited for a keycode to settle.
-            if (focusLost())
-                break;
-        }
-        // Right before the press: the user's Shift would pick the other level of the key,
-        // and our Shift must not join the user's Ctrl or Alt.
-        if (!waitForModifiers()) {
-            result.stop = TypingResult::Stop::ModifiersHeld;
-            break;
-        }
-        Strike(d, map, key, s.control);
-        if (onSpare)
-            spare.Pressed();
-        ++result.sent;
-
-        if (s.pause.count() > 0)
-            std::this_thread::sleep_for(s.pause);
+    // Each key is due a pause after the one before; what is asked and sent in between
+    // counts towards the pause, though never more than kCatchUp of it, so a late key does
+    // not leave the next one with hardly a pause.
+    constexpr auto kCatchUp = std::chrono::milliseconds(2);
+    Clock::time_point due = Clock::now();
+    bool spareTyped = false;
+    // Nothing is mapped for a target that is gone already.
+    const bool gone = !strokes.empty() && focusLost();
+    auto escapeAfterPause = [&] {
+        std::this_thread::sleep_until(due);
         XQueryKeymap(d, keys);
         if (stopOnEscape && IsDown(keys, map.escape)) {
             result.stop = TypingResult::Stop::Escape;
+            return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < strokes.size() && !gone; ++i) {
+        const Stroke& s = strokes[i];
+        KeyRef key = map.direct.value(s.keysym);
+        const bool onSpare = key.keycode == 0;
+        if (onSpare) {
+            if (!spare_->Available()) {
+                result.stop = TypingResult::Stop::NoKeyboard;
+                break;
+            }
+            // Mapped during the pause of the key before.
+            key = spare_->KeyFor(std::span<const quint32>(remapped).subspan(nextRemapped++));
+        }
+        // The keymap's state once the pause is over: Escape down during the key before
+        // ends the typing; the user's Shift would pick the other level of the key, and our
+        // Shift must not join the user's Ctrl or Alt.
+        if (i > 0 && escapeAfterPause())
+            break;
+        if (i == 0)
+            XQueryKeymap(d, keys);
+        if (modifierDown() && !waitForModifiers()) {
+            result.stop = TypingResult::Stop::ModifiersHeld;
             break;
         }
+        if (focusLost())
+            break;
+        Strike(d, map, key, s.control);
+        if (onSpare) {
+            spare_->Pressed();
+            spareTyped = true;
+        }
+        ++result.sent;
+        due = std::max(due + s.pause, Clock::now() + s.pause - kCatchUp);
     }
+    if (result.stop == TypingResult::Stop::Completed && !strokes.empty())
+        escapeAfterPause();
+
+    // Caps Lock is locked again only once the target has looked up the characters typed
+    // from spare keys, when those are cleared.
+    if (capsUnlocked) {
+        if (spareTyped)
+            spare_->RelockCapsLockWhenCleared();
+        else
+            RelockCapsLock(d);
+    }
+    ClearSpareKeysWhenSettled();
     return result;
 }
 

@@ -47,7 +47,7 @@ TEST_F(BareServer, FocusTakesThePlaceOfTheActiveWindowAndTypingWorks)
     ASSERT_NE(focus, 0u);
     EXPECT_EQ(desktop->Type(focus, Chars(u"abc 日本語\t😀"_s, 10ms), true).sent, 9);
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == "abc 日本語\t😀"; }, 3s)) << client->Output().toStdString();
-    EXPECT_EQ(KeymapSnapshot(display.toLatin1()), keymap);
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot(display.toLatin1()) == keymap; }, 3s));
 }
 
 TEST_F(BareServer, NoDisplayAtAllGivesEmptyResults)

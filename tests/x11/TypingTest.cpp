@@ -73,7 +73,7 @@ TEST_P(TypingInto, DeliversEveryCharacterOnceInOrderAndRestoresTheKeymap)
     EXPECT_EQ(result, (TypingResult{int(text.toUcs4().size()), 2, TypingResult::Stop::Completed}));
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(text); }, 3s))
         << client->Output().toStdString();
-    EXPECT_EQ(KeymapSnapshot(), keymap);
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot() == keymap; }, 3s));
 }
 
 TEST_P(TypingInto, ManyDistinctCharactersWithoutPause)
@@ -91,6 +91,46 @@ TEST_P(TypingInto, ManyDistinctCharactersWithoutPause)
     EXPECT_EQ(result.sent, text.size());
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(text); }, 5s))
         << client->Output().toStdString();
+}
+
+// The spare keys are cleared shortly after a typing: one that comes sooner takes them over
+// as they are, and its new characters wait for the keycodes the first one pressed last.
+TEST_P(TypingInto, ATypingRightAfterAnotherTakesOverItsSpareKeys)
+{
+    auto client = Start(u"again"_s);
+    ASSERT_NE(client->window, 0u);
+    const auto keymap = KeymapSnapshot();
+    const WindowId focus = Focus(desktop, client->window);
+    ASSERT_NE(focus, 0u);
+    QString first;
+    QString second = u"日本語"_s;
+    for (int i = 0; i < 30; ++i) {
+        first += QChar(char16_t(u'ぁ' + i));
+        second += QChar(char16_t(u'ァ' + i));
+    }
+    second += first.left(5);
+    EXPECT_EQ(desktop.Type(focus, Chars(first, kPace), true).sent, first.size());
+    EXPECT_EQ(desktop.Type(focus, Chars(second, kPace), true).sent, second.size());
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(first + second); }, 3s))
+        << client->Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot() == keymap; }, 3s));
+}
+
+// Whatever is still mapped goes with the desktop, at once.
+TEST_P(TypingInto, TheKeymapIsBackWhenTheDesktopGoesRightAfterATyping)
+{
+    auto client = Start(u"gone"_s);
+    ASSERT_NE(client->window, 0u);
+    const auto keymap = KeymapSnapshot();
+    const QString text = u"定型文を送ります😀"_s;
+    {
+        X11Desktop own;
+        const WindowId focus = Focus(own, client->window);
+        ASSERT_NE(focus, 0u);
+        EXPECT_EQ(own.Type(focus, Chars(text, kPace), true).sent, text.toUcs4().size());
+    }
+    EXPECT_EQ(KeymapSnapshot(), keymap);
+    EXPECT_TRUE(WaitUntil([&] { return client->Output() == Expected(text); }, 3s)) << client->Output().toStdString();
 }
 
 // As the program sends a phrase: another window is active (the program's own), the target
@@ -188,8 +228,8 @@ TEST_P(TextsInto, ArriveByteForByteAtThePaceAndLeaveKeymapAndCapsLockAsFound)
     EXPECT_EQ(result, (TypingResult{int(typed.toUcs4().size()), 0, TypingResult::Stop::Completed}));
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == typed.toUtf8(); }, 3s))
         << client->Output().toStdString();
-    EXPECT_EQ(KeymapSnapshot(), keymap);
-    EXPECT_EQ(CapsLockOn(), text.capsLock);
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot() == keymap; }, 3s));
+    EXPECT_TRUE(WaitUntil([&] { return CapsLockOn() == text.capsLock; }, 3s));
 }
 
 // More distinct characters than the 19 spare keycodes of Xvfb put some on the Shift level.
@@ -233,7 +273,7 @@ TEST_F(Keys, EscapeStopsTypingAfterTheCharacterInHandAndTheKeymapIsRestored)
 
     EXPECT_EQ(result, (TypingResult{1, 0, TypingResult::Stop::Escape}));
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == "日"; }, 2s)) << client->Output().toStdString();
-    EXPECT_EQ(KeymapSnapshot(), keymap);
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot() == keymap; }, 3s));
 }
 
 TEST_F(Keys, ReturnTabAndPasteReachTheFocusedWindow)
@@ -305,7 +345,7 @@ TEST_P(HeldModifier, LetGoWithinASecondTypingGoesOnUnchanged)
 
     EXPECT_EQ(result, (TypingResult{int(text.size()), 0, TypingResult::Stop::Completed}));
     EXPECT_TRUE(WaitUntil([&] { return client->Output() == text.toUtf8(); }, 3s)) << client->Output().toStdString();
-    EXPECT_EQ(KeymapSnapshot(), keymap);
+    EXPECT_TRUE(WaitUntil([&] { return KeymapSnapshot() == keymap; }, 3s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, HeldModifier, testing::Values(u"ctrl", u"shift", u"alt"),
