@@ -97,6 +97,15 @@ void PointerAway()
     XSync(x.Display(), False);
 }
 
+// Idle is measured once the start's one-time work is over: the window faded, and the
+// clipboard watchdog's first round (which opens its own connection to the display) done.
+void SettleAfterStart(const QElapsedTimer& sinceStart)
+{
+    const qint64 settled = 65000;
+    if (sinceStart.elapsed() < settled)
+        QThread::msleep(settled - sinceStart.elapsed());
+}
+
 // CPU and context switches of an idle process over `seconds`, scaled to a minute.
 void ReportIdle(const char* what, qint64 pid, int seconds)
 {
@@ -104,9 +113,16 @@ void ReportIdle(const char* what, qint64 pid, int seconds)
     const QHash<QString, qint64> switchesBefore = wk::bench::ContextSwitches(pid);
     QThread::sleep(seconds);
     const double cpu = CpuSeconds(pid) - cpuBefore;
-    const qint64 switches = wk::bench::SwitchesBetween(switchesBefore, wk::bench::ContextSwitches(pid));
+    const QHash<QString, qint64> switchesAfter = wk::bench::ContextSwitches(pid);
+    const qint64 switches = wk::bench::SwitchesBetween(switchesBefore, switchesAfter);
     std::printf("idle, %s: %.0f ms CPU and %.0f context switches per minute (%.2f%% of one core over %d s)\n",
                 what, 1000.0 * cpu * 60 / seconds, double(switches) * 60 / seconds, 100.0 * cpu / seconds, seconds);
+    // Which threads woke: the place to look when the figure grows.
+    QStringList byThread;
+    for (auto it = switchesAfter.begin(); it != switchesAfter.end(); ++it)
+        if (const qint64 n = it.value() - switchesBefore.value(it.key(), 0))
+            byThread << u"%1 %2"_s.arg(it.key() == QString::number(pid) ? u"main"_s : wk::bench::ThreadName(pid, it.key())).arg(n);
+    std::printf("  by thread: %s\n", qPrintable(byThread.join(u", "_s)));
 }
 
 } // namespace
@@ -138,7 +154,7 @@ int main(int argc, char* argv[])
             continue;
         }
         PointerAway();
-        QThread::sleep(5);  // the start settles and the window fades
+        SettleAfterStart(timer);
         const qint64 pid = wakuran.processId();
         ReportIdle("shown and faded", pid, idleSeconds);
         std::printf("resident memory: %s (peak %s)\n", wk::bench::StatusLine(pid, "VmRSS:").constData(),
@@ -168,7 +184,7 @@ int main(int argc, char* argv[])
             QThread::msleep(10);
         if (desktop.IsWindowVisible(window))
             std::printf("the window did not hide\n");
-        QThread::sleep(5);
+        SettleAfterStart(timer);
         ReportIdle("hidden in the tray", wakuran.processId(), idleSeconds);
         wakuran.terminate();
         wakuran.waitForFinished(5000);

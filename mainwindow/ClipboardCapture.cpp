@@ -4,11 +4,17 @@
 #include "settings/ConversionTable.h"
 #include "store/DataModule.h"
 
+#include <pthread.h>
+
 using namespace Qt::StringLiterals;
 
 namespace wk {
 
-SerialThread::SerialThread() : thread_([this] { Run(); }) {}
+SerialThread::SerialThread(const char* name) : thread_([this, name] {
+    // Named, so that a look at the process tells which one is busy.
+    pthread_setname_np(pthread_self(), name);
+    Run();
+}) {}
 
 SerialThread::~SerialThread()
 {
@@ -181,14 +187,18 @@ void ClipboardCapture::CheckMissed(const QString& connectionString)
     readThread_.Post([this, connectionString] {
         std::optional<ClipboardContent> content;
         RunCatching([&] { content = reader_->ReadIfChanged(); });
-        // Compared on the storing thread: the memo there is the last copy stored.
-        storeThread_.Post([this, connectionString, content] {
-            const bool missed = content && keeper_->Missed(connectionString, *content);
+        auto tell = [this](bool missed) {
             QMetaObject::invokeMethod(this, [this, missed] {
                 checking_ = false;
                 Q_EMIT Checked(missed);
             }, Qt::QueuedConnection);
-        });
+        };
+        if (!content) {
+            tell(false);
+            return;
+        }
+        // Compared on the storing thread: the memo there is the last copy stored.
+        storeThread_.Post([this, connectionString, content, tell] { tell(keeper_->Missed(connectionString, *content)); });
     });
 }
 

@@ -41,7 +41,7 @@ struct CaptureOutcome {
 // way finish.
 class SerialThread {
 public:
-    SerialThread();
+    explicit SerialThread(const char* name);
     ~SerialThread();
     SerialThread(const SerialThread&) = delete;
     SerialThread& operator=(const SerialThread&) = delete;
@@ -99,8 +99,8 @@ private:
     std::atomic<bool> closing_ = false;
     // Last, and the reading one after the storing one: it stops first, since it hands
     // its copies on to the storing thread.
-    SerialThread storeThread_;
-    SerialThread readThread_;
+    SerialThread storeThread_{"wk-clip-store"};
+    SerialThread readThread_{"wk-clip-read"};
 };
 
 } // namespace wk

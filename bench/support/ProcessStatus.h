@@ -43,6 +43,13 @@ inline QHash<QString, qint64> ContextSwitches(qint64 pid)
     return byThread;
 }
 
+// A thread's name, as the process gave it.
+inline QString ThreadName(qint64 pid, const QString& thread)
+{
+    QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(thread));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : thread;
+}
+
 // The switches made between two counts: those of threads that ended meanwhile are lost.
 inline qint64 SwitchesBetween(const QHash<QString, qint64>& before, const QHash<QString, qint64>& after)
 {
