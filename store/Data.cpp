@@ -56,7 +56,8 @@ DbQuery& OpenFirst(TDataModule1& dm, const QString& openMode, const QString& sql
     return q;
 }
 
-// The first column of the first row plus one, or `none` without a row.
+// The first column of the first row plus one, or `none` without a row. The queries ask for
+// one row only: a query reads all its rows at once, and a category may hold a day of copies.
 QString NextCode(DbQuery& q, int none)
 {
     if (q.Eof())
@@ -161,13 +162,13 @@ void UpdateCate(TDataModule1& dm, const TCateRec& rec)
 QString NextDicCD(TDataModule1& dm)
 {
     // Codes up to 10 are kept for the program's own dictionaries.
-    return NextCode(OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 ORDER BY Cate1CD DESC;"_s), 11);
+    return NextCode(OpenFirst(dm, u"R"_s, u"SELECT Cate1CD FROM Tm_Cate1 ORDER BY Cate1CD DESC LIMIT 1;"_s), 11);
 }
 
 QString NextCateCD(TDataModule1& dm, const QString& dicCD)
 {
     return NextCode(OpenFirst(dm, u"RW"_s, u"SELECT Cate2CD FROM Tm_Cate2 WHERE Cate1CD = " + CodeLiteral(dicCD)
-                                               + u" ORDER BY Cate2CD DESC;"),
+                                               + u" ORDER BY Cate2CD DESC LIMIT 1;"),
                     1);
 }
 
@@ -294,7 +295,7 @@ void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec)
 QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD)
 {
     return NextCode(OpenFirst(dm, u"R"_s, u"SELECT SeqNo FROM T_Str WHERE (Cate1CD = " + CodeLiteral(dicCD)
-                                              + u") AND (Cate2CD = " + CodeLiteral(cateCD) + u") ORDER BY SeqNo DESC;"),
+                                              + u") AND (Cate2CD = " + CodeLiteral(cateCD) + u") ORDER BY SeqNo DESC LIMIT 1;"),
                     1);
 }
 

@@ -51,7 +51,8 @@ inline QString WakuranProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/wakuran");
 }
 
-// Starts Wakuran on `home`; its main window once it is shown (0 when not within 10 s).
+// Starts Wakuran on `home`; its main window once it is shown (0 when not within 60 s: a
+// profiler may run it).
 inline WindowId StartWakuran(QProcess& wakuran, const WakuranHome& home, Desktop& desktop)
 {
     wakuran.setProcessEnvironment(home.Environment());
@@ -59,7 +60,7 @@ inline WindowId StartWakuran(QProcess& wakuran, const WakuranHome& home, Desktop
     timer.start();
     wakuran.start(WakuranProgram());
     WindowId window = 0;
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 60000) {
         window = desktop.FindTopLevelWindow(QStringLiteral("TF1_Main"), QStringLiteral("Wakuran4"));
         if (window && desktop.IsWindowVisible(window))
             return window;
