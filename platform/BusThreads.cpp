@@ -69,17 +69,34 @@ constexpr int kIdleLooks = 30;
 
 } // namespace
 
-bool BusThreadsIdle(qint64 pid)
+namespace {
+
+// True when none of `pid`'s threads of the given kind is waiting to run.
+template <typename Kind>
+bool ThreadsIdle(qint64 pid, Kind isKind)
 {
     if (pid <= 0)
         return true;
     const QString tasks = u"/proc/%1/task"_s.arg(pid);
     for (const QString& tid : ThreadsOf(pid)) {
         const QString base = tasks + u'/' + tid;
-        if (IsBusThread(ReadSmallFile(base + u"/comm"_s).trimmed()) && StateOf(ReadSmallFile(base + u"/stat"_s)) == 'R')
+        if (isKind(ReadSmallFile(base + u"/comm"_s).trimmed()) && StateOf(ReadSmallFile(base + u"/stat"_s)) == 'R')
             return false;
     }
     return true;
+}
+
+// Qt reads X events on a thread of its own and hands them to its main thread.
+bool IsKeyThread(const QByteArray& name)
+{
+    return IsBusThread(name) || name == "QXcbEventQueue";
+}
+
+} // namespace
+
+bool BusThreadsIdle(qint64 pid)
+{
+    return ThreadsIdle(pid, IsBusThread);
 }
 
 bool WaitUntilBusThreadsIdle(qint64 pid, std::chrono::milliseconds cap)
@@ -112,6 +129,26 @@ bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vecto
     if (!known(servers) && !known(clients))
         return true;
     return PollUntil(cap, kIdleLooks, [&] { return ProcessesIdle(servers, clients); });
+}
+
+bool HasBusThread(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    const QStringList threads = ThreadsOf(pid);
+    return std::any_of(threads.begin(), threads.end(), [&](const QString& tid) {
+        return IsBusThread(ReadSmallFile(tasks + u'/' + tid + u"/comm"_s).trimmed());
+    });
+}
+
+bool WaitUntilIdleLooks(const std::vector<qint64>& servers, const std::vector<qint64>& clients, int looks,
+                        std::chrono::milliseconds cap)
+{
+    return PollUntil(cap, looks, [&] {
+        return ProcessesIdle(servers, clients) &&
+               std::all_of(clients.begin(), clients.end(), [](qint64 pid) { return ThreadsIdle(pid, IsKeyThread); });
+    });
 }
 
 std::vector<qint64> ProcessTree(qint64 pid, const QByteArray& kin)

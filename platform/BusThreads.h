@@ -34,6 +34,14 @@ bool ProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>
 bool WaitUntilProcessesIdle(const std::vector<qint64>& servers, const std::vector<qint64>& clients,
                             std::chrono::milliseconds cap);
 
+// True when `pid` has a bus thread: it asks the input method about its keys over the bus.
+bool HasBusThread(qint64 pid);
+
+// Returns true once every thread of `servers`, and the main, bus and X event threads of `clients`,
+// have been idle on `looks` looks in a row, a millisecond apart; false after `cap`.
+bool WaitUntilIdleLooks(const std::vector<qint64>& servers, const std::vector<qint64>& clients, int looks,
+                        std::chrono::milliseconds cap);
+
 // `pid` and every process descended from it (a framework's daemon and the helpers it starts:
 // its XIM server, its engines); empty when it is gone. With `kin`, also the processes of
 // its session whose name starts so: a helper started twice over (as ibus-daemon starts

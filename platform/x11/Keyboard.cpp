@@ -166,6 +166,45 @@ private:
     std::optional<KeyPath> path_;
 };
 
+// A toolkit window that asks the input method about its keys over the bus handles each key
+// when its answer comes, and Qt's IBus support handles a key answered at once ahead of
+// earlier ones whose answers still wait for its event loop: when a busy machine lets keys
+// pile up, characters come out turned round. Such a window gets its next key only once the
+// X server, the window's program and the servers have nothing left to run, looked at over
+// the end of the pause, so an idle machine loses no time.
+class HandOver {
+public:
+    HandOver(XConnection& x, XId focus, const std::vector<qint64>& servers) : servers_(servers)
+    {
+        if (servers.empty())
+            return;
+        const XId top = focus ? TopLevelOf(x, focus) : 0;
+        const qint64 pid = top ? LocalPidOf(x, top) : -1;
+        // The X server too: a key it has not handed on yet would come in a heap with the next.
+        if (pid > 0 && pid != qint64(getpid()) && HasBusThread(pid))
+            clients_ = {pid, x.ServerPid()};
+    }
+
+    void WaitUntilDue(Clock::time_point due)
+    {
+        if (!clients_.empty() && late_ < kMostLate) {
+            std::this_thread::sleep_until(due - (kLooks - 1) * std::chrono::milliseconds(1));
+            // A way that stays busy for reasons of its own is not waited for again and again.
+            if (!WaitUntilIdleLooks(servers_, clients_, kLooks, kCap))
+                ++late_;
+        }
+        std::this_thread::sleep_until(due);
+    }
+
+private:
+    static constexpr int kLooks = 3;
+    static constexpr int kMostLate = 2;
+    static constexpr std::chrono::milliseconds kCap{250};
+    std::vector<qint64> servers_;
+    std::vector<qint64> clients_;  // the window's program and the X server, when waited for
+    int late_ = 0;
+};
+
 } // namespace
 
 // Owns the spare keycodes from the first typing that needs them until they are cleared,
@@ -602,8 +641,9 @@ TypingResult Keyboard::Send(XId focus, const std::vector<Stroke>& strokes, bool 
     bool spareTyped = false;
     // Nothing is mapped for a target that is gone already.
     const bool gone = !strokes.empty() && focusLost();
+    HandOver handOver(x_, focus || servers.empty() ? focus : CurrentFocus(x_), servers);
     auto escapeAfterPause = [&] {
-        std::this_thread::sleep_until(due);
+        handOver.WaitUntilDue(due);
         XQueryKeymap(d, keys);
         if (stopOnEscape && IsDown(keys, map.escape)) {
             result.stop = TypingResult::Stop::Escape;

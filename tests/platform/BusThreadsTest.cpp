@@ -101,7 +101,8 @@ TEST(BusThreads, NoProgramOrOneThatIsGoneIsIdle)
 class Child {
 public:
     enum class Does { Sleeps, Spins, SleepsWhileAThreadSpins, Forks };
-    explicit Child(Does what)
+    // `threadName`: the name of the thread that spins.
+    explicit Child(Does what, const char* threadName = nullptr)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -116,11 +117,19 @@ public:
                         ::_exit(0);
                     }
             }
-            if (what == Does::SleepsWhileAThreadSpins)
-                std::thread([] {
+            if (what == Does::SleepsWhileAThreadSpins) {
+                // Ready only once the thread has its name.
+                static std::atomic<bool> named{false};
+                std::thread([threadName] {
+                    if (threadName)
+                        pthread_setname_np(pthread_self(), threadName);
+                    named = true;
                     for (;;)
                         ;
                 }).detach();
+                while (!named)
+                    std::this_thread::yield();
+            }
             (void)!::write(ready[1], "x", 1);
             if (what == Does::Spins)
                 for (;;)
@@ -176,6 +185,32 @@ TEST(ProcessesIdle, AServerWithWorkOrStoppedIsBusyOfAClientOnlyItsMainThreadCoun
         EXPECT_EQ(WaitUntilProcessesIdle({}, {child.Pid()}, c.idleAsClient ? cap : std::chrono::milliseconds(200)),
                   c.idleAsClient);
     }
+}
+
+// A toolkit window is handed its next key once the threads that carry keys have done:
+// Qt's X event reader, the bus threads.
+TEST(ProcessesIdle, OfAToolkitClientItsKeyThreadsCountToo)
+{
+    const struct {
+        const char* thread;
+        bool bus;
+        bool idle;
+    } cases[] = {
+        {"QXcbEventQueue", false, false},
+        {"QDBusConnection", true, false},
+        {"gdbus", true, false},
+        {"render worker", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thread);
+        Child child(Child::Does::SleepsWhileAThreadSpins, c.thread);
+        ASSERT_GT(child.Pid(), 0);
+        // Its main thread's state settles once it has reached its pause.
+        const auto cap = std::chrono::seconds(30);
+        EXPECT_EQ(WaitUntilIdleLooks({}, {child.Pid()}, 3, c.idle ? cap : std::chrono::milliseconds(200)), c.idle);
+        EXPECT_EQ(HasBusThread(child.Pid()), c.bus);
+    }
+    EXPECT_TRUE(WaitUntilIdleLooks({-1}, {-1, std::numeric_limits<int>::max()}, 3, std::chrono::seconds(30)));
 }
 
 TEST(ProcessesIdle, NoneKnownOrGoneIsIdle)
