@@ -223,6 +223,11 @@ QString PlasmaWindows::Problem() const
     return d_->problem;
 }
 
+int PlasmaWindows::NewsFd() const
+{
+    return d_->Alive() ? wl_display_get_fd(d_->display) : -1;
+}
+
 void PlasmaWindows::Update()
 {
     d_->Read(std::chrono::milliseconds(0));

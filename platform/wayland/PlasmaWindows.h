@@ -26,6 +26,7 @@ public:
     bool IsReady() const override;
     QString Problem() const override;
     void Update() override;
+    int NewsFd() const override;
     std::optional<Toplevel> Activated() const override;
     std::optional<Toplevel> Find(WindowId id) const override;
     bool Activate(WindowId id, std::chrono::milliseconds wait) override;

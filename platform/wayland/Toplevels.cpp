@@ -164,6 +164,11 @@ QString ForeignToplevels::Problem() const
     return d_->problem;
 }
 
+int ForeignToplevels::NewsFd() const
+{
+    return d_->Alive() ? wl_display_get_fd(d_->display) : -1;
+}
+
 void ForeignToplevels::Update()
 {
     d_->Read(std::chrono::milliseconds(0));

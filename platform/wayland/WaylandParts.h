@@ -33,6 +33,9 @@ public:
     virtual QString Problem() const = 0;
     // Takes in whatever the desktop has said so far, without waiting.
     virtual void Update() = 0;
+    // The connection whose news may change the list, to watch instead of asking now and
+    // then; -1 when there is none.
+    virtual int NewsFd() const { return -1; }
     virtual std::optional<Toplevel> Activated() const = 0;
     virtual std::optional<Toplevel> Find(WindowId id) const = 0;
     // Asks the desktop to activate the window (un-minimizing it); true once it is activated

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -40,6 +41,8 @@ struct WaylandSessionDesktop::Impl {
     DataControlClipboard dataControl;
     // Escape in the target's window, where the desktop lets us see it.
     wayland::SwayIpc sway;  // also names the target's process
+    // The window list's connection, read when the desktop has news.
+    std::unique_ptr<QSocketNotifier> windowNews;
 
     static bool IsToplevel(WindowId window) { return window >= kFirstToplevelId; }
 
@@ -109,6 +112,25 @@ std::optional<WindowInfo> WaylandSessionDesktop::ForegroundWindow()
     if (!active || Impl::IsOwn(*active))
         return std::nullopt;
     return WindowInfo{.id = active->id, .className = active->appId, .title = active->title};
+}
+
+bool WaylandSessionDesktop::WatchForeground(std::function<void()> changed)
+{
+    if (!d_->native)
+        return d_->x11.WatchForeground(std::move(changed));
+    const int fd = d_->toplevels.NewsFd();
+    if (fd < 0)
+        return false;
+    d_->windowNews = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QSocketNotifier* news = d_->windowNews.get();
+    QObject::connect(news, &QSocketNotifier::activated, news, [this, news, changed = std::move(changed)] {
+        d_->toplevels.Update();
+        // An ended connection stays readable with nothing more to come.
+        if (!d_->toplevels.IsReady())
+            news->setEnabled(false);
+        changed();
+    });
+    return true;
 }
 
 QString WaylandSessionDesktop::WindowTitle(WindowId window)

@@ -26,6 +26,7 @@ public:
     bool CloseWindow(WindowId window, std::chrono::milliseconds wait) override;
     bool BringToFront(WindowId window, std::chrono::milliseconds wait) override;
     std::optional<WindowInfo> ForegroundWindow() override;
+    bool WatchForeground(std::function<void()> changed) override;
     QString WindowTitle(WindowId window) override;
     WindowId FocusedWindow() override;
     void SetWindowClass(QWidget& window, const QString& className) override;

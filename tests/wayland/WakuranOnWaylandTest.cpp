@@ -93,6 +93,27 @@ TEST_F(WakuranOnADesktop, ADialogTakesTheFocusAndGivesItBackToTheTargetWhenItClo
     EXPECT_TRUE(target.Holds("after the dialog"));
 }
 
+// The desktop tells of each newly activated window: the target follows while Wakuran's
+// window rests under the pointer, with nothing of its own to do.
+TEST_F(WakuranOnADesktop, EachWindowActivatedAfterTheStartBecomesTheTarget)
+{
+    addPhrase(u"to the newest"_s);
+    const WindowId main = startWakuran();
+    ASSERT_NE(main, 0u) << "Wakuran's window never showed";
+    VirtualPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+    Target first(Target::Kind::Gtk);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, first));
+    EXPECT_TRUE(first.Holds("to the newest"));
+
+    Target second(Target::Kind::Qt);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(SendFirstPhrase(pointer, main, second));
+    EXPECT_TRUE(second.Holds("to the newest"));
+    EXPECT_TRUE(first.Holds("to the newest")) << "the first window got the second send too";
+}
+
 TEST_F(WakuranOnADesktop, APhraseIsPastedIntoANativeWindowAndANativeCopyIsKept)
 {
     addPhrase(u"貼り付け 📋 text"_s);
