@@ -253,6 +253,25 @@ void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows)
         rows.append({q.FieldByName(u"AutoNo"_s).AsInteger(), q.FieldByName(u"FovCount"_s).AsInteger(), texts.Of(q)});
 }
 
+void LoadSearchPhrases(TDataModule1& dm, std::vector<SearchPhrase>& phrases)
+{
+    DbQuery& q = OpenFirst(dm, u"R"_s,
+                           u"SELECT T_Str.AutoNo, " + kDateTxt
+                               + u", T_Str.Yomi, T_Str.TimeFlg, T_Str.FovCount, Tm_Cate1.Cate1Name, Tm_Cate2.Cate2Name "
+                               + kPhraseJoin
+                               + u"WHERE (T_Str.DELFlg = 0) AND (Tm_Cate1.DELFlg = 0) AND (Tm_Cate2.DELFlg = 0) "
+                                 u"ORDER BY T_Str.AutoNo;");
+    ListedTexts texts(dm);
+    phrases.reserve(phrases.size() + size_t(std::max(q.RecordCount(), 0)));
+    for (; !q.Eof(); q.Next())
+        phrases.push_back({.autoNo = q.FieldByName(u"AutoNo"_s).AsInteger(),
+                           .text = texts.Of(q),
+                           .reading = q.FieldByName(u"Yomi"_s).AsString(),
+                           .useCount = q.FieldByName(u"FovCount"_s).AsInteger(),
+                           .dicName = q.FieldByName(u"Cate1Name"_s).AsString(),
+                           .cateName = q.FieldByName(u"Cate2Name"_s).AsString()});
+}
+
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split)
 {
     const QString sql = u"INSERT INTO T_Str (Cate1CD, Cate2CD, SeqNo, StrTxt, Yomi, TimeFlg, DELFlg, UpdDate) VALUES ("

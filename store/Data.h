@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataModule.h"
+#include "store/PhraseSearch.h"
 #include "store/Records.h"
 
 #include <QList>
@@ -55,6 +56,9 @@ std::optional<QString> LoadPhraseText(TDataModule1& dm, int autoNo);
 // The phrases sent at least once, most sent first and the newer first among equals, at
 // most `maxRows` of them, for the tray menu. Rows read before a failure stay in `rows`.
 void LoadPopularRows(TDataModule1& dm, int maxRows, QList<PopularRow>& rows);
+// Every phrase the lists can show (none hidden, nor in a hidden dictionary or category),
+// as its list shows it, for the search. Phrases read before a failure stay in `phrases`.
+void LoadSearchPhrases(TDataModule1& dm, std::vector<SearchPhrase>& phrases);
 void InsertStrTxt(TDataModule1& dm, const TStrTxtRec& rec, SplitMode split);
 void UpdateStrTxt(TDataModule1& dm, const TStrTxtRec& rec);
 QString NextSeqNo(TDataModule1& dm, const QString& dicCD, const QString& cateCD);

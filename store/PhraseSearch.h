@@ -13,6 +13,8 @@ struct SearchPhrase {
     QString text;  // as the list shows it
     QString reading;
     int useCount = 0;
+    QString dicName;  // where it is kept, for the tooltip
+    QString cateName;
 };
 
 // Finds phrases by what the user types, in their text or reading, whatever the letter case,

@@ -146,6 +146,34 @@ TEST_F(PhraseListTest, DatePhrasesRenderAndRefresh)
     EXPECT_EQ(list.items.size(), 2) << "the list stops at the phrase that failed";
 }
 
+TEST_F(PhraseListTest, TheSearchGetsEveryShownPhraseWithItsPlaceAndNoHiddenOne)
+{
+    const int plain = add(u"plain"_s, 1, u"よみ"_s);
+    add(u"hidden phrase"_s, 2, QString(), {}, false, true);
+    const int date = add(u"日,+,1,yyyy/mm/dd"_s, 3, u"あした"_s, {}, true);
+    sql(u"UPDATE T_Str SET FovCount = 4 WHERE AutoNo = :n"_s, {{u"n"_s, plain}});
+    InsertCate(dm, {u"11"_s, u"2"_s, u"隠した分類"_s, QString(), true});
+    InsertStrTxt(dm, {0, u"11"_s, u"2"_s, 1, u"in a hidden category"_s, QString(), false, false}, {});
+    InsertDic(dm, {u"12"_s, u"隠した辞書"_s, QString(), false});
+    UpdateDic(dm, {u"12"_s, u"隠した辞書"_s, QString(), true});
+    InsertCate(dm, {u"12"_s, u"1"_s, u"分類"_s, QString(), false});
+    InsertStrTxt(dm, {0, u"12"_s, u"1"_s, 1, u"in a hidden dictionary"_s, QString(), false, false}, {});
+
+    ScopedClock clock(QDateTime(QDate(2024, 2, 28), QTime(12, 0)));
+    std::vector<SearchPhrase> phrases;
+    LoadSearchPhrases(dm, phrases);
+    ASSERT_EQ(phrases.size(), 2u);
+    EXPECT_EQ(phrases[0].autoNo, plain);
+    EXPECT_EQ(phrases[0].text, u"plain"_s);
+    EXPECT_EQ(phrases[0].reading, u"よみ"_s);
+    EXPECT_EQ(phrases[0].useCount, 4);
+    EXPECT_EQ(phrases[0].dicName, u"辞書"_s);
+    EXPECT_EQ(phrases[0].cateName, u"分類"_s);
+    EXPECT_EQ(phrases[1].autoNo, date);
+    EXPECT_EQ(phrases[1].text, u"2024/02/29"_s) << "a date-format phrase shows today's rendering";
+    EXPECT_EQ(phrases[1].reading, u"あした"_s);
+}
+
 TEST_F(PhraseListTest, PopularListKeepsTiesAndHiddenPhrases)
 {
     const QDateTime early(QDate(2024, 1, 1), QTime(9, 0)), late(QDate(2024, 1, 2), QTime(9, 0));
