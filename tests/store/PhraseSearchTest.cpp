@@ -8,6 +8,11 @@ using namespace Qt::StringLiterals;
 namespace wk {
 namespace {
 
+SearchPhrase Phrase(int autoNo, const QString& text, const QString& reading, int useCount = 0)
+{
+    return {.autoNo = autoNo, .text = text, .reading = reading, .useCount = useCount, .dicName = {}, .cateName = {}};
+}
+
 struct MatchCase {
     const char* what;
     QString text;
@@ -38,7 +43,7 @@ TEST(PhraseSearch, FindsTextAndReadingWhateverCaseWidthKanaOrRomaji)
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const PhraseSearch search({{1, c.text, c.reading, 0}});
+        const PhraseSearch search({Phrase(1, c.text, c.reading)});
         EXPECT_EQ(!search.Find(c.typed, 10).empty(), c.found) << "romaji of the reading: " << search.Romaji(c.reading).toStdString();
     }
 }
@@ -46,11 +51,11 @@ TEST(PhraseSearch, FindsTextAndReadingWhateverCaseWidthKanaOrRomaji)
 TEST(PhraseSearch, AStartingMatchComesFirstThenTheMostUsedThenTheOrderGiven)
 {
     const PhraseSearch search({
-        {1, u"よろしくお願いします"_s, u"よろしくおねがいします"_s, 50},  // inside
-        {2, u"お願い"_s, u"おねがい"_s, 1},                              // at the start
-        {3, u"お願いいたします"_s, u"おねがいいたします"_s, 7},          // at the start, more used
-        {4, u"再度おねがい"_s, u""_s, 50},                              // inside, as used as the first
-        {5, u"無関係"_s, u"むかんけい"_s, 99},
+        Phrase(1, u"よろしくお願いします"_s, u"よろしくおねがいします"_s, 50),  // inside
+        Phrase(2, u"お願い"_s, u"おねがい"_s, 1),                              // at the start
+        Phrase(3, u"お願いいたします"_s, u"おねがいいたします"_s, 7),          // at the start, more used
+        Phrase(4, u"再度おねがい"_s, u""_s, 50),                              // inside, as used as the first
+        Phrase(5, u"無関係"_s, u"むかんけい"_s, 99),
     });
     const std::vector<size_t> found = search.Find(u"おねがい"_s, 10);
     EXPECT_EQ(found, (std::vector<size_t>{2, 1, 0, 3}));
