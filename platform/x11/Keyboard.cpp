@@ -188,7 +188,7 @@ public:
     void WaitUntilDue(Clock::time_point due)
     {
         if (!clients_.empty() && late_ < kMostLate) {
-            std::this_thread::sleep_until(due - (kLooks - 1) * std::chrono::milliseconds(1));
+            std::this_thread::sleep_until(due - kLead);
             // A way that stays busy for reasons of its own is not waited for again and again.
             if (!WaitUntilIdleLooks(servers_, clients_, kLooks, kCap))
                 ++late_;
@@ -198,6 +198,9 @@ public:
 
 private:
     static constexpr int kLooks = 3;
+    // Time enough for the looks, each a millisecond apart and some reading of /proc, to end
+    // by the key's due time when all is idle already.
+    static constexpr std::chrono::milliseconds kLead{kLooks + 2};
     static constexpr int kMostLate = 2;
     static constexpr std::chrono::milliseconds kCap{250};
     std::vector<qint64> servers_;
