@@ -81,6 +81,7 @@ void GlobalShortcut::Release()
     XSync(x_.Display(), False);
     held_.clear();
     keycode_ = 0;
+    down_ = false;
 }
 
 void GlobalShortcut::Read()
@@ -89,12 +90,12 @@ void GlobalShortcut::Read()
     while (XPending(x_.Display()) > 0) {
         XEvent event;
         XNextEvent(x_.Display(), &event);
-        if (held_.empty() || int(event.xkey.keycode) != keycode_)
+        if ((event.type != KeyPress && event.type != KeyRelease) || held_.empty()
+            || int(event.xkey.keycode) != keycode_)
             continue;
         if (event.type == KeyPress && !down_)
             pressed = true;
-        if (event.type == KeyPress || event.type == KeyRelease)
-            down_ = event.type == KeyPress;
+        down_ = event.type == KeyPress;
     }
     if (pressed && pressed_)
         pressed_();

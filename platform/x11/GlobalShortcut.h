@@ -23,9 +23,10 @@ public:
     GlobalShortcut(const QByteArray& displayName, std::function<void()> pressed);
     ~GlobalShortcut() override;
 
-    // Takes `keysym` with `modifiers` (Modifier values), in every state of Caps Lock and Num Lock, which the server counts
-    // as modifiers too; lets go of the combination taken before. Nothing is held when another
-    // program holds the combination in any of those states.
+    // Takes `keysym` with `modifiers` (Modifier values) in every state of Caps Lock and Num
+    // Lock, which the server counts as modifiers too; lets go of the combination taken
+    // before. Nothing is held when another program holds the combination in any of those
+    // states.
     Taken Take(quint32 keysym, unsigned modifiers);
     void Release();
 
