@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/DataModule.h"
-#include "store/PhraseSearch.h"
 #include "store/Records.h"
 
 #include <QList>

@@ -84,7 +84,7 @@ PhraseSearch::PhraseSearch(std::vector<SearchPhrase> phrases)
         Prepared p;
         p.text = Fold(phrase.text);
         p.reading = Fold(phrase.reading);
-        p.romaji = Romaji(phrase.reading);
+        p.romaji = RomajiOfFolded(p.reading);
         prepared_.push_back(std::move(p));
     }
 }
@@ -111,11 +111,11 @@ QString PhraseSearch::Fold(const QString& text) const
     return result;
 }
 
-QString PhraseSearch::Romaji(const QString& reading) const
+QString PhraseSearch::RomajiOfFolded(const QString& folded) const
 {
-    if (reading.isEmpty() || !icu_->toLatin)
+    if (folded.isEmpty() || !icu_->toLatin)
         return QString();
-    icu::UnicodeString latin = ToIcu(Fold(reading));
+    icu::UnicodeString latin = ToIcu(folded);
     icu_->toLatin->transliterate(latin);
     // Macrons and the like go as marks of their own; apostrophes and tildes with the rest.
     if (icu_->nfd) {

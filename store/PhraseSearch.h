@@ -1,21 +1,13 @@
 #pragma once
 
+#include "store/Records.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
 namespace wk {
-
-// One phrase as the search sees it.
-struct SearchPhrase {
-    int autoNo = 0;
-    QString text;  // as the list shows it
-    QString reading;
-    int useCount = 0;
-    QString dicName;  // where it is kept, for the tooltip
-    QString cateName;
-};
 
 // Finds phrases by what the user types, in their text or reading, whatever the letter case,
 // the width (full or half) and the kana (hiragana or katakana); romaji finds kana readings.
@@ -39,9 +31,11 @@ public:
     QString Fold(const QString& text) const;
     // A reading as romaji (Hepburn, the usual spelling with the input method off), letters
     // and digits only.
-    QString Romaji(const QString& reading) const;
+    QString Romaji(const QString& reading) const { return RomajiOfFolded(Fold(reading)); }
 
 private:
+    QString RomajiOfFolded(const QString& folded) const;
+
     struct Prepared {
         QString text;
         QString reading;

@@ -35,6 +35,16 @@ struct TStrTxtRec {
     bool DelFlg = false;
 };
 
+// One phrase as the search sees it.
+struct SearchPhrase {
+    int autoNo = 0;
+    QString text;  // as the list shows it
+    QString reading;
+    int useCount = 0;
+    QString dicName;  // where it is kept, for the tooltip
+    QString cateName;
+};
+
 // A phrase of the tray menu, by how often it was sent.
 struct PopularRow {
     int autoNo = 0;
